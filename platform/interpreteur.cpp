@@ -1,0 +1,14 @@
+#include "interpreteur.h"
+
+#include <cstdlib>
+
+#include "ecran.h"
+#include "terminal.h"
+
+int executer_commande(const char* ligne) {
+    ecran::montrer();
+    terminal::suspendre();
+    int resultat = std::system(ligne);
+    terminal::reprendre();
+    return resultat;
+}

@@ -1,0 +1,30 @@
+// The seam between the screen model and whatever shows it: the user's real
+// terminal in the programs, a recording fake in the tests.
+#pragma once
+#include <cstdint>
+
+namespace terminal {
+
+constexpr int colonnes = 80;
+constexpr int lignes = 25;
+
+struct Cellule {
+    uint8_t car;    // code page 437 byte
+    uint8_t texte;  // foreground, PC colour 0-15
+    uint8_t fond;   // background, PC colour 0-7
+};
+
+// Brings the terminal up to date with the model; only what changed needs to
+// be sent. curseur_x / curseur_y are absolute, from 1.
+void montrer(const Cellule ecran[lignes][colonnes], int curseur_x, int curseur_y);
+
+// The next PC key code (0-255), or -1 if none came within attente_ms
+// milliseconds; a negative attente_ms waits as long as it takes.
+int touche(int attente_ms);
+
+// Hands the terminal to another program (its normal mode), then takes it back
+// and draws the whole screen again at the next montrer().
+void suspendre();
+void reprendre();
+
+}  // namespace terminal

@@ -1,0 +1,76 @@
+#include "faux_port.h"
+
+#include <cstdio>
+#include <map>
+
+#include "platform/port.h"
+
+namespace faux_port {
+namespace {
+
+std::vector<Evenement> journal;
+std::map<uint16_t, uint8_t> registres;
+std::function<uint8_t(int)> fournisseur_etat;
+int lectures_etat = 0;
+
+bool est_etat(uint16_t adresse) {
+    return adresse == 0x279 || adresse == 0x379 || adresse == 0x3BD;
+}
+
+}  // namespace
+
+Evenement ecriture(uint16_t adresse, uint8_t valeur) { return {Genre::ecriture, adresse, valeur, 0}; }
+Evenement lecture(uint16_t adresse, uint8_t valeur) { return {Genre::lecture, adresse, valeur, 0}; }
+Evenement attente(uint16_t ms) { return {Genre::attente, 0, 0, ms}; }
+
+std::string texte(const Evenement& e) {
+    char t[48];
+    switch (e.genre) {
+        case Genre::ecriture: std::snprintf(t, sizeof t, "out(0x%03X, 0x%02X)", e.adresse, e.valeur); break;
+        case Genre::lecture: std::snprintf(t, sizeof t, "in(0x%03X) = 0x%02X", e.adresse, e.valeur); break;
+        case Genre::attente: std::snprintf(t, sizeof t, "wait(%u ms)", e.ms); break;
+    }
+    return t;
+}
+
+void reinitialiser() {
+    journal.clear();
+    registres.clear();
+    fournisseur_etat = nullptr;
+    lectures_etat = 0;
+}
+
+const std::vector<Evenement>& evenements() { return journal; }
+
+std::vector<uint8_t> ecritures(uint16_t adresse) {
+    std::vector<uint8_t> v;
+    for (const Evenement& e : journal)
+        if (e.genre == Genre::ecriture && e.adresse == adresse) v.push_back(e.valeur);
+    return v;
+}
+
+void etat(std::function<uint8_t(int)> fournisseur) { fournisseur_etat = std::move(fournisseur); }
+
+uint8_t registre(uint16_t adresse) {
+    auto it = registres.find(adresse);
+    return it == registres.end() ? 0 : it->second;
+}
+
+}  // namespace faux_port
+
+void port_ecrire(uint16_t adresse, uint8_t valeur) {
+    faux_port::registres[adresse] = valeur;
+    faux_port::journal.push_back(faux_port::ecriture(adresse, valeur));
+}
+
+uint8_t port_lire(uint16_t adresse) {
+    uint8_t v;
+    if (faux_port::est_etat(adresse))
+        v = faux_port::fournisseur_etat ? faux_port::fournisseur_etat(faux_port::lectures_etat++) : 0xFF;
+    else
+        v = faux_port::registre(adresse);
+    faux_port::journal.push_back(faux_port::lecture(adresse, v));
+    return v;
+}
+
+void port_attente(uint16_t ms) { faux_port::journal.push_back(faux_port::attente(ms)); }

@@ -1,0 +1,45 @@
+// A recording parallel port for the tests: every write, read and wait, in
+// order. The data register reads back its last value; what the status
+// register shows is up to the test.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace faux_port {
+
+enum class Genre { ecriture, lecture, attente };
+
+struct Evenement {
+    Genre genre;
+    uint16_t adresse;  // 0 for a wait
+    uint8_t valeur;    // byte written or read
+    uint16_t ms;       // for a wait
+    bool operator==(const Evenement& autre) const {
+        return genre == autre.genre && adresse == autre.adresse && valeur == autre.valeur &&
+               ms == autre.ms;
+    }
+};
+
+Evenement ecriture(uint16_t adresse, uint8_t valeur);
+Evenement lecture(uint16_t adresse, uint8_t valeur);
+Evenement attente(uint16_t ms);
+std::string texte(const Evenement& e);  // for failure messages
+
+// Forgets everything: no events, every register 0, status 0xFF.
+void reinitialiser();
+
+const std::vector<Evenement>& evenements();
+
+// The writes alone, to the given address.
+std::vector<uint8_t> ecritures(uint16_t adresse);
+
+// What the status register shows at each read; called with the number of
+// status reads made so far (from 0). By default 0xFF.
+void etat(std::function<uint8_t(int lecture)> fournisseur);
+
+// Value last written to an address (0 if none).
+uint8_t registre(uint16_t adresse);
+
+}  // namespace faux_port

@@ -1,0 +1,54 @@
+#include "faux_terminal.h"
+
+#include <deque>
+#include <stdexcept>
+
+#include "platform/terminal.h"
+
+namespace faux_terminal {
+namespace {
+std::deque<int> file;
+int nb_montrages = 0;
+int nb_suspensions = 0;
+bool est_suspendu = false;
+}  // namespace
+
+void reinitialiser() {
+    file.clear();
+    nb_montrages = 0;
+    nb_suspensions = 0;
+    est_suspendu = false;
+}
+
+void taper(const std::vector<int>& codes) { file.insert(file.end(), codes.begin(), codes.end()); }
+void taper(const std::string& touches) {
+    for (unsigned char c : touches) file.push_back(c);
+}
+int touches_restantes() { return static_cast<int>(file.size()); }
+int montrages() { return nb_montrages; }
+int suspensions() { return nb_suspensions; }
+bool suspendu() { return est_suspendu; }
+
+}  // namespace faux_terminal
+
+namespace terminal {
+
+void montrer(const Cellule[lignes][colonnes], int, int) { faux_terminal::nb_montrages++; }
+
+int touche(int attente_ms) {
+    if (faux_terminal::file.empty()) {
+        if (attente_ms < 0) throw std::runtime_error("the program waits for a key that the test never typed");
+        return -1;
+    }
+    int c = faux_terminal::file.front();
+    faux_terminal::file.pop_front();
+    return c;
+}
+
+void suspendre() {
+    faux_terminal::nb_suspensions++;
+    faux_terminal::est_suspendu = true;
+}
+void reprendre() { faux_terminal::est_suspendu = false; }
+
+}  // namespace terminal
