@@ -6,6 +6,7 @@
 #include "terminal.h"
 
 int executer_commande(const char* ligne) {
+    // The blank screen reaches the terminal before the command takes it over.
     ecran::montrer();
     terminal::suspendre();
     int resultat = std::system(ligne);
