@@ -40,6 +40,8 @@ void reinitialiser() {
     lectures_etat = 0;
 }
 
+void effacer_journal() { journal.clear(); }
+
 const std::vector<Evenement>& evenements() { return journal; }
 
 std::vector<uint8_t> ecritures(uint16_t adresse) {

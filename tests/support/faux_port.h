@@ -30,6 +30,9 @@ std::string texte(const Evenement& e);  // for failure messages
 // Forgets everything: no events, every register 0, status 0xFF.
 void reinitialiser();
 
+// Forgets the events only: registers and the status source stay.
+void effacer_journal();
+
 const std::vector<Evenement>& evenements();
 
 // The writes alone, to the given address.

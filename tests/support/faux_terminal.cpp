@@ -11,6 +11,7 @@ std::deque<int> file;
 int nb_montrages = 0;
 int nb_suspensions = 0;
 bool est_suspendu = false;
+std::function<void()> observateur;
 }  // namespace
 
 void reinitialiser() {
@@ -18,7 +19,10 @@ void reinitialiser() {
     nb_montrages = 0;
     nb_suspensions = 0;
     est_suspendu = false;
+    observateur = nullptr;
 }
+
+void sur_attente(std::function<void()> f) { observateur = std::move(f); }
 
 void taper(const std::vector<int>& codes) { file.insert(file.end(), codes.begin(), codes.end()); }
 void taper(const std::string& touches) {
@@ -36,6 +40,7 @@ namespace terminal {
 void montrer(const Cellule[lignes][colonnes], int, int) { faux_terminal::nb_montrages++; }
 
 int touche(int attente_ms) {
+    if (faux_terminal::observateur) faux_terminal::observateur();
     if (faux_terminal::file.empty()) {
         if (attente_ms < 0) throw std::runtime_error("the program waits for a key that the test never typed");
         return -1;

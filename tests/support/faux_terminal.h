@@ -2,6 +2,7 @@
 // model shows is kept. getch() with an empty queue fails the test rather
 // than hang.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@ void taper(const std::vector<int>& codes);
 void taper(const std::string& touches);
 
 int touches_restantes();
+
+// Called each time the program asks for a key, before it gets one: the
+// moment a user looks at the screen.
+void sur_attente(std::function<void()> f);
 int montrages();           // how often the model was shown
 int suspensions();         // how often the terminal was handed over
 bool suspendu();           // handed over and not yet taken back

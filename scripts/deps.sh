@@ -1,0 +1,23 @@
+#!/bin/sh
+# Installs the Debian packages that are missing, through sudo when not root.
+# Usage: scripts/deps.sh run|test
+set -eu
+
+paquets="cmake ninja-build g++ pkg-config libncurses-dev mailcap"
+if [ "${1:-run}" = test ]; then
+    paquets="$paquets libgtest-dev libgmock-dev tmux python3 clang libclang-rt-14-dev"
+fi
+
+manquants=""
+for p in $paquets; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
+        manquants="$manquants $p"
+    fi
+done
+[ -z "$manquants" ] && exit 0
+
+echo "Installing:$manquants"
+if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+$sudo apt-get update
+# shellcheck disable=SC2086
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends $manquants

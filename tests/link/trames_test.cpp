@@ -1,0 +1,247 @@
+// Instruction frames and runs of registers, line state by line state,
+// against the recording port and the virtual clock.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "link/link9x46.h"
+#include "platform/port.h"
+#include "tests/support/faux_port.h"
+#include "tests/support/horloge_virtuelle.h"
+
+using faux_port::Evenement;
+using faux_port::Genre;
+
+namespace {
+
+class Trames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetPort(0x378);
+        AlimON();
+        faux_port::reinitialiser();
+        port_ecrire(0x378, 0xF0);  // powered, idle, as AlimON leaves it
+        faux_port::effacer_journal();
+        horloge_virtuelle::reinitialiser();
+    }
+};
+
+// The data-register values of a frame, written the way a logic analyser
+// shows it: "S" the seven start states, a '0' or '1' one clock pulse with
+// DI at that level, "r" one read pulse (DI low), "E" the end state.
+std::vector<uint8_t> trame(const std::string& forme, uint8_t alim = 0xF0) {
+    std::vector<uint8_t> v;
+    for (char c : forme) {
+        switch (c) {
+            case 'S':
+                for (uint8_t x : {0x00, 0x04, 0x06, 0x04, 0x0C, 0x0E, 0x0C}) v.push_back(alim | x);
+                break;
+            case '0': case 'r':
+                for (uint8_t x : {0x04, 0x06, 0x04}) v.push_back(alim | x);
+                break;
+            case '1':
+                for (uint8_t x : {0x0C, 0x0E, 0x0C}) v.push_back(alim | x);
+                break;
+            case 'E': v.push_back(alim); break;
+            default: break;  // spacing for the reader
+        }
+    }
+    return v;
+}
+
+std::vector<uint16_t> attentes_vues() {
+    std::vector<uint16_t> v;
+    for (const Evenement& e : faux_port::evenements())
+        if (e.genre == Genre::attente) v.push_back(e.ms);
+    return v;
+}
+
+TEST_F(Trames, EwenFrameWrittenOut) {
+    EXPECT_EQ(Commande(ENABLE), 1);
+    const std::vector<uint8_t> attendu = {
+        0xF0, 0xF4, 0xF6, 0xF4, 0xFC, 0xFE, 0xFC,  // start sequence and start bit
+        0xF4, 0xF6, 0xF4, 0xF4, 0xF6, 0xF4,        // 0 0
+        0xFC, 0xFE, 0xFC, 0xFC, 0xFE, 0xFC,        // 1 1
+        0xF4, 0xF6, 0xF4, 0xF4, 0xF6, 0xF4,        // 0 0
+        0xF4, 0xF6, 0xF4, 0xF4, 0xF6, 0xF4,        // 0 0
+        0xF0,                                      // end state
+    };
+    EXPECT_EQ(faux_port::ecritures(0x378), attendu);
+    EXPECT_EQ(attentes_vues(), std::vector<uint16_t>{10});
+    // The wait comes after CS has fallen.
+    EXPECT_EQ(faux_port::evenements().back().genre, Genre::attente);
+}
+
+struct CasTrame {
+    const char* nom;
+    void (*envoyer)();
+    const char* forme;
+    std::vector<uint16_t> attentes;
+};
+
+const CasTrame TRAMES[] = {
+    {"EWDS", [] { Commande(DISABLE); }, "S 00000000 E", {10}},
+    {"ERAL", [] { Commande(ERASE); }, "S 00100000 E", {10}},
+    {"READ 5", [] { Read(5); }, "S 10000101 rrrrrrrrrrrrrrrr E", {}},
+    {"READ 0x45 masked", [] { Read(0x45); }, "S 10000101 rrrrrrrrrrrrrrrr E", {}},
+    {"READ 0xFF masked", [] { Read(0xFF); }, "S 10111111 rrrrrrrrrrrrrrrr E", {}},
+    {"WRITE 0 0x8001", [] { Write(0, 0x8001); }, "S 01000000 1000000000000001 E", {}},
+    {"WRITE 0x7F 0x1234", [] { Write(0x7F, 0x1234); }, "S 01111111 0001001000110100 E", {}},
+    {"ERASE 63", [] { Erase(63); }, "S 11111111 E", {10}},
+    {"ERASE 64 masked", [] { Erase(64); }, "S 11000000 E", {10}},
+};
+
+TEST_F(Trames, EveryKindOfFrameLineStateByLineState) {
+    for (const CasTrame& c : TRAMES) {
+        faux_port::reinitialiser();
+        port_ecrire(0x378, 0xF0);
+        faux_port::effacer_journal();
+        c.envoyer();
+        EXPECT_EQ(faux_port::ecritures(0x378), trame(c.forme)) << c.nom;
+        EXPECT_EQ(attentes_vues(), c.attentes) << c.nom;
+        // Every line state is one read-modify-write of the data register.
+        const auto& ev = faux_port::evenements();
+        for (size_t i = 0; i < ev.size(); i++) {
+            if (ev[i].genre == Genre::ecriture) {
+                ASSERT_GT(i, 0u) << c.nom;
+                EXPECT_EQ(ev[i - 1].genre, Genre::lecture) << c.nom << " event " << i;
+                EXPECT_EQ(ev[i - 1].adresse, 0x378) << c.nom << " event " << i;
+            }
+        }
+    }
+}
+
+TEST_F(Trames, FramesWithTheSupplyOffKeepItOff) {
+    port_ecrire(0x378, 0x00);
+    faux_port::effacer_journal();
+    Erase(1);
+    EXPECT_EQ(faux_port::ecritures(0x378), trame("S 11000001 E", 0x00));
+}
+
+TEST_F(Trames, ReadSamplesDOOnlyAfterSKHasFallenInTheDataPhase) {
+    Read(0);
+    uint8_t donnees = 0xF0;
+    int fronts_descendants = 0;
+    int echantillons = 0;
+    for (const Evenement& e : faux_port::evenements()) {
+        if (e.genre == Genre::ecriture && e.adresse == 0x378) {
+            if ((donnees & 0x02) && !(e.valeur & 0x02)) fronts_descendants++;
+            donnees = e.valeur;
+        } else if (e.genre == Genre::lecture && e.adresse == 0x379) {
+            echantillons++;
+            EXPECT_EQ(donnees & 0x02, 0) << "DO sampled while SK is high";
+            EXPECT_EQ(donnees & 0x04, 0x04) << "DO sampled outside the frame";
+            // One dummy pulse, the start bit and 8 instruction bits come first.
+            EXPECT_EQ(fronts_descendants, 10 + echantillons);
+        }
+    }
+    EXPECT_EQ(echantillons, 16);
+}
+
+TEST_F(Trames, ReadAssemblesTheFirstSampleAsBit15) {
+    const struct { int lecture_haute; uint16_t attendu; } cas[] = {
+        {0, 0x8000}, {15, 0x0001}, {7, 0x0100}, {-1, 0x0000},
+    };
+    for (auto c : cas) {
+        faux_port::reinitialiser();
+        faux_port::etat([&](int n) -> uint8_t { return n == c.lecture_haute ? 0x08 : 0xF7; });
+        EXPECT_EQ(Read(3), c.attendu) << c.lecture_haute;
+    }
+    faux_port::etat([](int) -> uint8_t { return 0xFF; });
+    EXPECT_EQ(Read(3), 0xFFFF);
+}
+
+TEST_F(Trames, CommandeRefusesEveryOtherByteWithoutTouchingThePort) {
+    for (int b : {0x10, 0x80, 0x01, 0x31, 0x40, 0xC0, 0xFF}) {
+        faux_port::reinitialiser();
+        EXPECT_EQ(Commande(static_cast<uint8_t>(b)), 0) << b;
+        EXPECT_TRUE(faux_port::evenements().empty()) << b;
+    }
+    EXPECT_TRUE(horloge_virtuelle::attentes().empty());
+    for (uint8_t b : {ENABLE, DISABLE, ERASE}) EXPECT_EQ(Commande(b), 1);
+}
+
+TEST_F(Trames, TheInstructionBytesAreTheOnesTheChipKnows) {
+    EXPECT_EQ(ENABLE, 0x30);
+    EXPECT_EQ(DISABLE, 0x00);
+    EXPECT_EQ(ERASE, 0x20);
+}
+
+// The instruction byte of each frame, read back from DI on the rising SK edges.
+struct Trame {
+    uint8_t code;
+    uint16_t donnees;
+};
+
+std::vector<Trame> trames_vues() {
+    std::vector<Trame> v;
+    uint8_t avant = 0xF0;
+    std::vector<int> bits;
+    for (const Evenement& e : faux_port::evenements()) {
+        if (e.genre != Genre::ecriture || e.adresse != 0x378) continue;
+        if (!(avant & 0x04) && (e.valeur & 0x04)) bits.clear();
+        if (!(avant & 0x02) && (e.valeur & 0x02)) bits.push_back((e.valeur >> 3) & 1);
+        if ((avant & 0x04) && !(e.valeur & 0x04)) {
+            // bits[0] is the dummy pulse, bits[1] the start bit.
+            Trame t{0, 0};
+            for (int i = 0; i < 8; i++) t.code = static_cast<uint8_t>(t.code << 1 | bits[2 + i]);
+            for (size_t i = 10; i < bits.size(); i++) t.donnees = static_cast<uint16_t>(t.donnees << 1 | bits[i]);
+            v.push_back(t);
+        }
+        avant = e.valeur;
+    }
+    return v;
+}
+
+TEST_F(Trames, ReadAllOfNothingTouchesNothing) {
+    uint16_t tampon[64];
+    for (uint16_t& t : tampon) t = 0x1234;
+    ReadAll(tampon, 0);
+    WriteAll(tampon, 0);
+    EXPECT_TRUE(faux_port::evenements().empty());
+    EXPECT_TRUE(horloge_virtuelle::attentes().empty());
+    for (uint16_t t : tampon) EXPECT_EQ(t, 0x1234);
+}
+
+TEST_F(Trames, ReadAllOf16ReadsRegisters0To15InOrderAndLeavesTheRest) {
+    uint16_t tampon[64];
+    for (uint16_t& t : tampon) t = 0x1234;
+    faux_port::etat([](int) -> uint8_t { return 0xFF; });
+    ReadAll(tampon, 16);
+    std::vector<Trame> vues = trames_vues();
+    ASSERT_EQ(vues.size(), 16u);
+    for (int i = 0; i < 16; i++) EXPECT_EQ(vues[i].code, 0x80 | i);
+    for (int i = 0; i < 16; i++) EXPECT_EQ(tampon[i], 0xFFFF) << i;
+    for (int i = 16; i < 64; i++) EXPECT_EQ(tampon[i], 0x1234) << i;
+    EXPECT_TRUE(horloge_virtuelle::attentes().empty());
+}
+
+TEST_F(Trames, WriteAllOf64WritesEveryRegisterInOrderEachFollowedBy10ms) {
+    uint16_t tampon[64];
+    for (int i = 0; i < 64; i++) tampon[i] = static_cast<uint16_t>(0xA500 + i);
+    WriteAll(tampon, 64);
+    std::vector<Trame> vues = trames_vues();
+    ASSERT_EQ(vues.size(), 64u);
+    for (int i = 0; i < 64; i++) {
+        EXPECT_EQ(vues[i].code, 0x40 | i);
+        EXPECT_EQ(vues[i].donnees, 0xA500 + i);
+    }
+    // Frame, wait, frame, wait...: each wait right after its register's frame.
+    int cadres = 0;
+    uint8_t avant = 0xF0;
+    for (const Evenement& e : faux_port::evenements()) {
+        if (e.genre == Genre::attente) {
+            EXPECT_EQ(e.ms, 10);
+            EXPECT_EQ(avant, 0xF0) << "wait inside a frame";
+            cadres++;
+        } else if (e.genre == Genre::ecriture) {
+            avant = e.valeur;
+        }
+    }
+    EXPECT_EQ(cadres, 64);
+    EXPECT_EQ(horloge_virtuelle::maintenant_ms(), 640u);
+    for (int i = 0; i < 64; i++) EXPECT_EQ(tampon[i], 0xA500 + i);
+}
+
+}  // namespace
