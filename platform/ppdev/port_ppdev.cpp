@@ -1,0 +1,284 @@
+// port_ecrire / port_lire on the PC's real parallel port.
+//
+// The data register is answered from a copy of the value last written, not
+// with PPRDATA: the supply pins D4-D7 feed the chip, and under that load a
+// port may read its own pins back low, which the link's read-modify-write
+// would then latch, cutting the supply in the middle of an instruction. The
+// copy is also one system call less per line change.
+#include <fcntl.h>
+#include <sys/ioctl.h>
+
+#include <linux/ppdev.h>  // after sys/ioctl.h, which defines _IOW
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/port.h"
+#include "ppdev.h"
+
+namespace ppdev {
+namespace {
+
+enum class Voie { aucune, ppdev, directe };
+
+Systeme installe;
+bool systeme_installe = false;
+
+const Systeme& S() { return systeme_installe ? installe : systeme_reel(); }
+
+Voie voie = Voie::aucune;
+uint16_t base_prise = 0;
+int fd = -1;
+uint8_t donnees = 0;        // what the data register holds
+bool tenue = false;         // a data write is being held
+int64_t echeance_ns = 0;    // until then
+
+const char* const CHEMIN_PARPORTS = "/sys/dev/parport";
+
+std::string entete(uint16_t base) {
+    return "eeprom9x46: cannot reach the parallel port at " + texte_base(base) + ".\n";
+}
+
+std::string ligne_noyau(const std::vector<ParportNoyau>& liste) {
+    return "Kernel lists: " + texte_liste(liste) + ".\n";
+}
+
+std::string erreur(int numero) { return std::strerror(numero); }
+
+// Whether adresse is register 0, 1 or 2 of one of the three printer bases.
+bool decoder(uint16_t adresse, uint16_t& base, int& registre) {
+    for (uint16_t b : {uint16_t(0x378), uint16_t(0x278), uint16_t(0x3BC)}) {
+        if (adresse >= b && adresse <= b + 2) {
+            base = b;
+            registre = adresse - b;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool prendre_ppdev(uint16_t base, const std::vector<ParportNoyau>& liste, std::string& message) {
+    const int i = choisir_parport(liste, base);
+    if (i < 0) {
+        message = entete(base) + "Tried: Linux ppdev: no parport serves " + texte_base(base) +
+                  " (0x378 and 0x3BC use the lowest-numbered parport, 0x278 the next one).\n" +
+                  ligne_noyau(liste) +
+                  "To do: check that the kernel has found every port card (dmesg | grep parport).\n";
+        return false;
+    }
+    const ParportNoyau& p = liste[static_cast<size_t>(i)];
+    const std::string nom = "parport" + std::to_string(p.numero);
+    const std::string chemin = std::string(S().racine_dev) + "/" + nom;
+    const std::string essai = entete(base) + "Tried: Linux ppdev: " + chemin + " (" +
+                              texte_liste({p}) + "): ";
+
+    // Not inherited by the editor that the M key starts.
+    const int f = S().ouvrir(chemin.c_str(), O_RDWR | O_CLOEXEC);
+    if (f < 0) {
+        const int e = errno;
+        message = essai + erreur(e) + ".\n" + ligne_noyau(liste);
+        if (e == ENOENT) {
+            message += "To do: load the ppdev driver: sudo modprobe ppdev\n";
+        } else if (e == EACCES || e == EPERM) {
+            struct stat st;
+            std::string groupe;
+            if (S().etat_fichier(chemin.c_str(), &st) == 0) {
+                groupe = S().nom_groupe(st.st_gid);
+                if (groupe.empty()) groupe = std::to_string(st.st_gid);
+            }
+            if (groupe.empty()) groupe = "lp";
+            message += "To do: join the group that owns " + chemin + " (" + groupe +
+                       "): sudo adduser $USER " + groupe +
+                       ", then log in again; or run with port privileges (sudo).\n";
+        } else {
+            message += "To do: check the port (dmesg | grep parport).\n";
+        }
+        return false;
+    }
+
+    auto abandonner = [&](const std::string& quoi, bool reclame, const char* conseil) {
+        const int e = errno;
+        if (reclame) S().commande(f, PPRELEASE, nullptr);
+        S().fermer(f);
+        message = essai + quoi + erreur(e) + ".\n" + ligne_noyau(liste) + conseil;
+        return false;
+    };
+    if (S().commande(f, PPEXCL, nullptr) < 0)
+        return abandonner("cannot ask for it alone: ", false,
+                          "To do: check the port (dmesg | grep parport).\n");
+    if (S().commande(f, PPCLAIM, nullptr) < 0)
+        return abandonner("opened, but cannot have it alone: ", false,
+                          "To do: stop the program or driver that holds the port (the printer "
+                          "driver: sudo rmmod lp), then try again.\n");
+    int sens = 0;  // data lines driven by the port
+    if (S().commande(f, PPDATADIR, &sens) < 0)
+        return abandonner("cannot drive its data lines: ", true,
+                          "To do: set the port to SPP, PS/2 or EPP mode in the BIOS setup.\n");
+    unsigned char v = 0;
+    donnees = S().commande(f, PPRDATA, &v) == 0 ? v : 0;
+    fd = f;
+    voie = Voie::ppdev;
+    return true;
+}
+
+bool prendre_directe(uint16_t base, std::string& message) {
+    const std::string essai = entete(base) + "Tried: Linux ppdev: the kernel lists no parport (" +
+                              S().racine_proc + CHEMIN_PARPORTS + ").\n";
+    const std::string conseil =
+        "To do: load the parallel port drivers (sudo modprobe parport_pc; sudo modprobe ppdev), "
+        "or run with port privileges (sudo).\n";
+    if (!S().permission) {
+        message = essai + "Tried: direct port access: not available on this machine.\n" +
+                  "To do: load the parallel port drivers (sudo modprobe parport_pc; sudo modprobe "
+                  "ppdev).\n";
+        return false;
+    }
+    if (S().permission(base, 3, 1) < 0) {
+        const int e = errno;
+        message = essai + "Tried: direct port access to " + texte_base(base) + "-" +
+                  texte_base(base + 2u) + ": " + erreur(e) + ".\n" + conseil;
+        return false;
+    }
+    donnees = S().entree(base);
+    voie = Voie::directe;
+    return true;
+}
+
+bool rendre_root(uint16_t base, std::string& message) {
+    const char* sudo_uid = S().variable("SUDO_UID");
+    const char* sudo_gid = S().variable("SUDO_GID");
+    const Abandon a = decider_abandon(S().uid_effectif(), sudo_uid, sudo_gid);
+    if (a.genre == Abandon::garder) return true;
+    const std::string entete_root = "eeprom9x46: the parallel port at " + texte_base(base) +
+                                    " is open, but the program will not go on as root.\n";
+    const std::string conseil =
+        "To do: start it through sudo from your own account, or give your account the port "
+        "(join the group that owns /dev/parportN) and start it without sudo.\n";
+    if (a.genre == Abandon::refuser) {
+        message = entete_root + "SUDO_UID=" + (sudo_uid ? sudo_uid : "") +
+                  " and SUDO_GID=" + (sudo_gid ? sudo_gid : "(unset)") +
+                  " do not name a user to return to.\n" + conseil;
+        return false;
+    }
+    const std::string vers = "Returning to user " + std::to_string(a.uid) + " (group " +
+                             std::to_string(a.gid) + ") failed: ";
+    std::vector<gid_t> groupes;
+    if (S().groupes_de(a.uid, a.gid, groupes) < 0) groupes.clear();
+    const char* etape = nullptr;
+    int e = 0;
+    if (S().fixer_groupes(groupes.size(), groupes.data()) < 0)
+        etape = "setgroups";
+    else if (S().fixer_gid(a.gid) < 0)
+        etape = "setgid";
+    else if (S().fixer_uid(a.uid) < 0)
+        etape = "setuid";
+    if (etape) {
+        e = errno;
+        message = entete_root + vers + etape + ": " + erreur(e) + ".\n" + conseil;
+        return false;
+    }
+    if (S().fixer_uid(0) == 0 || S().uid_effectif() != a.uid || S().uid_reel() != a.uid ||
+        S().gid_effectif() != a.gid || S().gid_reel() != a.gid) {
+        message = entete_root + vers + "root could still be regained.\n" + conseil;
+        return false;
+    }
+    return true;
+}
+
+// Whatever comes next waits until the last data write has lasted its time.
+void tenir() {
+    if (!tenue) return;
+    tenue = false;
+    if (S().maintenant_ns() < echeance_ns) S().tenir_jusqu_a(echeance_ns);
+}
+
+void assurer(uint16_t base) {
+    if (voie != Voie::aucune && base == base_prise) return;
+    std::string message;
+    if (!prendre(base, message)) {
+        std::fputs(message.c_str(), stderr);
+        std::exit(1);
+    }
+}
+
+struct Gardien {
+    ~Gardien() { liberer(); }
+} gardien;
+
+}  // namespace
+
+void utiliser(const Systeme& s) {
+    liberer();
+    installe = s;
+    systeme_installe = true;
+}
+
+bool prendre(uint16_t base, std::string& message) {
+    liberer();
+    const std::vector<ParportNoyau> liste = lister_parports(S().racine_proc);
+    const bool pris = liste.empty() ? prendre_directe(base, message)
+                                    : prendre_ppdev(base, liste, message);
+    if (!pris) return false;
+    base_prise = base;
+    if (!rendre_root(base, message)) {
+        liberer();
+        return false;
+    }
+    return true;
+}
+
+void liberer() {
+    if (voie == Voie::ppdev) {
+        S().commande(fd, PPRELEASE, nullptr);
+        S().fermer(fd);
+        fd = -1;
+    } else if (voie == Voie::directe) {
+        S().permission(base_prise, 3, 0);
+    }
+    voie = Voie::aucune;
+    tenue = false;
+}
+
+}  // namespace ppdev
+
+using namespace ppdev;
+
+void port_ecrire(uint16_t adresse, uint8_t valeur) {
+    uint16_t base;
+    int registre;
+    if (!decoder(adresse, base, registre)) return;
+    assurer(base);
+    if (registre == 1) return;  // the status register takes no writes
+    tenir();
+    unsigned char v = valeur;
+    if (registre == 0) {
+        if (voie == Voie::ppdev)
+            S().commande(fd, PPWDATA, &v);
+        else
+            S().sortie(adresse, valeur);
+        donnees = valeur;
+        tenue = true;
+        echeance_ns = S().maintenant_ns() + TENUE_NS;
+    } else if (voie == Voie::ppdev) {
+        S().commande(fd, PPWCONTROL, &v);
+    } else {
+        S().sortie(adresse, valeur);
+    }
+}
+
+uint8_t port_lire(uint16_t adresse) {
+    uint16_t base;
+    int registre;
+    if (!decoder(adresse, base, registre)) return 0xFF;
+    assurer(base);
+    if (registre == 0) return donnees;
+    tenir();
+    if (voie == Voie::directe) return S().entree(adresse);
+    unsigned char v = 0xFF;
+    if (S().commande(fd, registre == 1 ? PPRSTATUS : PPRCONTROL, &v) < 0) return 0xFF;
+    return v;
+}
+
+void port_attente(uint16_t) {}

@@ -1,0 +1,110 @@
+// The real parallel port on Linux, behind port_ecrire / port_lire.
+//
+// The port is taken at the first access: through the kernel's ppdev driver
+// (/dev/parportN) when the kernel lists parports, otherwise by direct port
+// I/O where the machine allows it. Every call the backend makes to the
+// system goes through the Systeme table below, so that the tests can run it
+// against a fake /proc tree, a fake device and a fake clock.
+#pragma once
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ppdev {
+
+// ---- Which parport serves a base ---------------------------------------
+
+struct ParportNoyau {
+    int numero;          // N of parportN
+    bool base_connue;    // base-addr could be read
+    unsigned long base;  // first number of base-addr
+};
+
+// The parports the kernel lists under <racine_proc>/sys/dev/parport, by
+// number. Empty when there is none or no such folder.
+std::vector<ParportNoyau> lister_parports(const std::string& racine_proc);
+
+// Index in liste of the parport that serves base, or -1. A parport whose
+// base is the one asked wins; otherwise 0x378 and 0x3BC (the first printer
+// port of a PC) go to the lowest-numbered parport and 0x278 (the second) to
+// the next one.
+int choisir_parport(const std::vector<ParportNoyau>& liste, uint16_t base);
+
+// "0x378", "0xD010".
+std::string texte_base(unsigned long base);
+
+// "parport0 at 0x378, parport1 at 0xD010", or "no parport".
+std::string texte_liste(const std::vector<ParportNoyau>& liste);
+
+// ---- Giving root back ---------------------------------------------------
+
+struct Abandon {
+    enum Genre { garder, abandonner, refuser } genre;
+    uid_t uid;
+    gid_t gid;
+};
+
+// What to do once the port is open. Only a root process started through
+// sudo drops: to SUDO_UID / SUDO_GID (nullptr when unset). Values that are
+// not plain decimal ids are refused rather than guessed at.
+Abandon decider_abandon(uid_t euid, const char* sudo_uid, const char* sudo_gid);
+
+// ---- The system, as the backend reaches it -----------------------------
+
+struct Systeme {
+    const char* racine_proc;  // "/proc"
+    const char* racine_dev;   // "/dev"
+
+    // The ppdev device.
+    int (*ouvrir)(const char* chemin, int drapeaux);
+    int (*commande)(int fd, unsigned long requete, void* argument);
+    int (*fermer)(int fd);
+    int (*etat_fichier)(const char* chemin, struct stat* etat);
+    std::string (*nom_groupe)(gid_t gid);  // "" when unknown
+
+    // Direct port I/O; permission is nullptr where the machine has none.
+    int (*permission)(unsigned long premier, unsigned long nombre, int permis);
+    uint8_t (*entree)(uint16_t adresse);
+    void (*sortie)(uint16_t adresse, uint8_t valeur);
+
+    // The monotonic clock, and a hold until it reaches the given time.
+    int64_t (*maintenant_ns)();
+    void (*tenir_jusqu_a)(int64_t echeance_ns);
+
+    // Identity.
+    uid_t (*uid_effectif)();
+    const char* (*variable)(const char* nom);
+    // Supplementary groups of the user uid (primary gid included); -1 when
+    // the user is unknown.
+    int (*groupes_de)(uid_t uid, gid_t gid, std::vector<gid_t>& groupes);
+    int (*fixer_groupes)(size_t nombre, const gid_t* groupes);
+    int (*fixer_gid)(gid_t gid);
+    int (*fixer_uid)(uid_t uid);
+    uid_t (*uid_reel)();
+    gid_t (*gid_reel)();
+    gid_t (*gid_effectif)();
+};
+
+// The machine's own.
+const Systeme& systeme_reel();
+
+// Installs the system the backend uses from now on (the real one at start).
+// Releases the port first if it is held.
+void utiliser(const Systeme& s);
+
+// Takes the port at base (0x278, 0x378 or 0x3BC) and drops root where it
+// should. false, with the message to show, when the port cannot be had or
+// the program should not go on.
+bool prendre(uint16_t base, std::string& message);
+
+// Gives the port back (PPRELEASE and close; or drops the I/O permission).
+// Also done at exit.
+void liberer();
+
+// How long a data-register write is held before the next port access.
+constexpr int64_t TENUE_NS = 1000;
+
+}  // namespace ppdev

@@ -1,0 +1,113 @@
+// The machine's own calls behind the backend's Systeme table.
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <sys/io.h>
+#define EEPROM9X46_PORT_DIRECT 1
+#endif
+
+#include "ppdev.h"
+
+namespace ppdev {
+namespace {
+
+int ouvrir(const char* chemin, int drapeaux) { return open(chemin, drapeaux); }
+int commande(int fd, unsigned long requete, void* argument) { return ioctl(fd, requete, argument); }
+int fermer(int fd) { return close(fd); }
+int etat_fichier(const char* chemin, struct stat* etat) { return stat(chemin, etat); }
+
+std::string nom_groupe(gid_t gid) {
+    const group* g = getgrgid(gid);
+    return g && g->gr_name ? std::string(g->gr_name) : std::string();
+}
+
+#ifdef EEPROM9X46_PORT_DIRECT
+int permission(unsigned long premier, unsigned long nombre, int permis) {
+    return ioperm(premier, nombre, permis);
+}
+uint8_t entree(uint16_t adresse) { return inb(adresse); }
+void sortie(uint16_t adresse, uint8_t valeur) { outb(valeur, adresse); }
+#else
+uint8_t entree(uint16_t) { return 0xFF; }
+void sortie(uint16_t, uint8_t) {}
+#endif
+
+int64_t maintenant_ns() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// A microsecond is far below what a sleep can do: spin on the clock.
+void tenir_jusqu_a(int64_t echeance_ns) {
+    while (maintenant_ns() < echeance_ns) {
+    }
+}
+
+uid_t uid_effectif() { return geteuid(); }
+const char* variable(const char* nom) { return std::getenv(nom); }
+
+int groupes_de(uid_t uid, gid_t gid, std::vector<gid_t>& groupes) {
+    const passwd* p = getpwuid(uid);
+    if (!p || !p->pw_name) return -1;
+    int nombre = 32;
+    for (;;) {
+        groupes.assign(static_cast<size_t>(nombre), 0);
+        int n = nombre;
+        if (getgrouplist(p->pw_name, gid, groupes.data(), &n) >= 0) {
+            groupes.resize(static_cast<size_t>(n));
+            return 0;
+        }
+        if (n <= nombre) return -1;
+        nombre = n;
+    }
+}
+
+int fixer_groupes(size_t nombre, const gid_t* groupes) { return setgroups(nombre, groupes); }
+int fixer_gid(gid_t gid) { return setgid(gid); }
+int fixer_uid(uid_t uid) { return setuid(uid); }
+uid_t uid_reel() { return getuid(); }
+gid_t gid_reel() { return getgid(); }
+gid_t gid_effectif() { return getegid(); }
+
+const Systeme reel = {
+    "/proc",
+    "/dev",
+    ouvrir,
+    commande,
+    fermer,
+    etat_fichier,
+    nom_groupe,
+#ifdef EEPROM9X46_PORT_DIRECT
+    permission,
+#else
+    nullptr,
+#endif
+    entree,
+    sortie,
+    maintenant_ns,
+    tenir_jusqu_a,
+    uid_effectif,
+    variable,
+    groupes_de,
+    fixer_groupes,
+    fixer_gid,
+    fixer_uid,
+    uid_reel,
+    gid_reel,
+    gid_effectif,
+};
+
+}  // namespace
+
+const Systeme& systeme_reel() { return reel; }
+
+}  // namespace ppdev
