@@ -66,6 +66,7 @@ const Cas cas[] = {
     {"trop_grand", codes("99999999999 "), 1, INT_MAX, ' ', 0, {{31, 23, "99999999999 "}}, 43, 23},
     {"trop_petit", codes("-99999999999 "), 1, INT_MIN, ' ', 0, {{31, 23, "-99999999999 "}}, 44, 23},
     {"hexadecimal_trop_grand", codes("0x80000000 "), 1, INT_MAX, ' ', 0, {{31, 23, "0x80000000 "}}, 42, 23},
+    {"bien_au_dela_de_64_bits", codes("0x10000000000000001 "), 1, INT_MAX, ' ', 0, {{31, 23, "0x10000000000000001 "}}, 51, 23},
     {"echap", {Echap}, 0, intact, Echap, 0, {{31, 23, "\x1b "}}, 32, 23},
     // No line editing: Backspace is a non-digit, echoed as a move left.
     {"retour_arriere", {Retour, '3'}, 0, intact, Retour, 1, {{30, 23, "  "}}, 30, 23},

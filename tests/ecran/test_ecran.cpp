@@ -69,11 +69,13 @@ TEST_F(Ecran, ColoursKeepOnlyTheirBits) {
     }
 }
 
-// A 5 x 3 window at columns 11-15, rows 3-5, in a screen whose rows 3-5 are
-// full of '#'. 17 characters: the 15th fills the bottom-right cell and
+// A 5 x 3 window at columns 11-15, rows 3-5, in a screen whose rows 3, 4, 5
+// are full of '#', '=', '%'. 17 characters: the 15th fills the bottom-right cell and
 // scrolls at once, the last two go on the new bottom row.
 TEST_F(Ecran, WrapsAndScrollsOnlyTheWindowsRectangle) {
-    remplir(3, 5, '#');
+    remplir(3, 3, '#');
+    remplir(4, 4, '=');
+    remplir(5, 5, '%');
     window(11, 3, 15, 5);
     textcolor(14);
     textbackground(1);
@@ -81,8 +83,8 @@ TEST_F(Ecran, WrapsAndScrollsOnlyTheWindowsRectangle) {
 
     EXPECT_EQ(ligne(2), blancs80);
     EXPECT_EQ(ligne(3), std::string(10, '#') + "FGHIJ" + std::string(65, '#'));
-    EXPECT_EQ(ligne(4), std::string(10, '#') + "KLMNO" + std::string(65, '#'));
-    EXPECT_EQ(ligne(5), std::string(10, '#') + "PQ   " + std::string(65, '#'));
+    EXPECT_EQ(ligne(4), std::string(10, '=') + "KLMNO" + std::string(65, '='));
+    EXPECT_EQ(ligne(5), std::string(10, '%') + "PQ   " + std::string(65, '%'));
     EXPECT_EQ(ligne(6), blancs80);
     EXPECT_EQ(couleurs(11, 3), "14/1");
     EXPECT_EQ(couleurs(15, 4), "14/1");
