@@ -1,0 +1,262 @@
+// The keys S, C and M through the key handler, as the operator types them:
+// the file on disk, the register table and the message line afterwards.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "console/console9x46.h"
+#include "dossier_temporaire.h"
+#include "platform/ecran.h"
+#include "tests/support/faux_port.h"
+#include "tests/support/faux_terminal.h"
+#include "tests/support/horloge_virtuelle.h"
+#include "tests/support/lecture_ecran.h"
+
+namespace {
+
+const std::string MENU =
+    " [Q]uitter [L]ire [S]auver [C]harger [D]os [E]ffacer [P]rog. Protect[O]N/OF[F]  ";
+
+// Row 23 from column 5 to the right edge: the text, then blanks.
+std::string ligne_message(const std::string& texte) {
+    return texte + std::string(76 - texte.size(), ' ');
+}
+
+class Touches : public DossierTemporaire {
+protected:
+    void SetUp() override {
+        DossierTemporaire::SetUp();
+        const char* p = std::getenv("PATH");
+        ancien_path = p ? p : "";
+        ecran::reinitialiser();
+        faux_terminal::reinitialiser();
+        faux_port::reinitialiser();
+        horloge_virtuelle::reinitialiser();
+        for (uint16_t& r : buffer9x46) r = 0xFFFF;
+        siz9x46 = 64;
+        quitter9x46 = 0;
+        Presentation9x46();
+        AfficheBuffer9x46();
+    }
+    void TearDown() override {
+        setenv("PATH", ancien_path.c_str(), 1);
+        DossierTemporaire::TearDown();
+    }
+
+    static void taper(const std::string& touches) {
+        faux_terminal::taper(touches);
+        while (faux_terminal::touches_restantes() > 0) clavier9x46();
+    }
+    static std::string message() { return lecture_ecran::texte(5, 23, 76); }
+    static std::string rangee(int k) { return lecture_ecran::texte(3, 5 + k, 27); }
+
+    // A folder holding only an "edit" that records its arguments in
+    // args.txt and, given a text, writes it to the file it was handed.
+    std::string editeur(const std::string& nouveau) {
+        std::filesystem::create_directory("bin");
+        std::string script = "#!/bin/sh\nprintf '%s\\n' \"$@\" > args.txt\n";
+        if (!nouveau.empty()) script += "printf '" + nouveau + "' > \"$1\"\n";
+        ecrire("bin/edit", script);
+        chmod("bin/edit", 0755);
+        return (dossier / "bin").string();
+    }
+
+    // The whole main screen is back, menu bar included, in its colours.
+    static void ecran_principal(const char* ligne_type) {
+        EXPECT_EQ(lecture_ecran::ligne(25), MENU);
+        EXPECT_EQ(lecture_ecran::couleurs(1, 25), "15/3");
+        EXPECT_EQ(lecture_ecran::texte(3, 2, 25), ligne_type);
+        EXPECT_EQ(lecture_ecran::texte(34, 5, 21), "[1] : Alimentation ON");
+        EXPECT_EQ(lecture_ecran::texte(34, 18, 16), "[Q] : Quitter...");
+        EXPECT_EQ(lecture_ecran::texte(3, 4, 27), "+-------------------------+");
+        EXPECT_EQ(lecture_ecran::texte(3, 21, 27), "+-------------------------+");
+        EXPECT_EQ(lecture_ecran::couleurs(5, 23), "15/1");
+        EXPECT_EQ(lecture_ecran::couleurs(1, 1), "15/1");
+    }
+
+    std::string ancien_path;
+};
+
+// ---- S
+
+TEST_F(Touches, SEtsSauventLeFichierDuType) {
+    for (const char* touche : {"S", "s"}) {
+        std::filesystem::remove("NMC9346.TXT");
+        buffer9x46[0] = 0x1234;
+        buffer9x46[1] = 0xABCD;
+        taper(touche);
+        std::string attendu = "$1234\r\n$ABCD\r\n";
+        for (int n = 2; n < 64; n++) attendu += "$FFFF\r\n";
+        EXPECT_EQ(lire("NMC9346.TXT"), attendu) << touche;
+        EXPECT_EQ(message(), ligne_message("Buffer sauv\202...")) << touche;
+    }
+}
+
+TEST_F(Touches, SAvecNMC9306EtTPuisCLitLAutreFichier) {
+    taper("T");
+    buffer9x46[0] = 0x0106;
+    taper("S");
+    std::string attendu = "$0106\r\n";
+    for (int n = 1; n < 16; n++) attendu += "$FFFF\r\n";
+    EXPECT_EQ(lire("NMC9306.TXT"), attendu);
+    EXPECT_FALSE(std::filesystem::exists("NMC9346.TXT"));
+
+    ecrire("NMC9346.TXT", "$4646\r\n$4747\r\n");
+    taper("T");
+    taper("C");
+    EXPECT_EQ(buffer9x46[0], 0x4646);
+    EXPECT_EQ(buffer9x46[1], 0x4747);
+    EXPECT_EQ(rangee(0), "| $4646 $4747 $FFFF $FFFF |");
+    EXPECT_EQ(message(), ligne_message("Buffer charg\202..."));
+}
+
+TEST_F(Touches, SFichierEnLectureSeuleDitLEchec) {
+    const std::string ancien = "$1111\r\n";
+    ecrire("NMC9346.TXT", ancien);
+    chmod("NMC9346.TXT", 0444);
+    buffer9x46[0] = 0x0000;
+    taper("S");
+    EXPECT_EQ(lire("NMC9346.TXT"), ancien);
+    EXPECT_EQ(message(), ligne_message("Erreur : buffer non sauv\202."));
+}
+
+// The child reports through its exit status what the message line read.
+TEST_F(Touches, SEcritureInterrompueDitLEchec) {
+    const std::string ancien = "$1111\r\n$2222\r\n";
+    ecrire("NMC9346.TXT", ancien);
+    pid_t enfant = fork();
+    ASSERT_GE(enfant, 0);
+    if (enfant == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limite = {50, 50};
+        setrlimit(RLIMIT_FSIZE, &limite);
+        taper("s");
+        _exit(message() == ligne_message("Erreur : buffer non sauv\202.") ? 0 : 1);
+    }
+    int statut = 0;
+    ASSERT_EQ(waitpid(enfant, &statut, 0), enfant);
+    ASSERT_TRUE(WIFEXITED(statut));
+    EXPECT_EQ(WEXITSTATUS(statut), 0) << "the message line did not report the failed save";
+    EXPECT_EQ(lire("NMC9346.TXT"), ancien);
+    EXPECT_EQ(contenu(), std::set<std::string>{"NMC9346.TXT"});
+}
+
+// ---- C
+
+TEST_F(Touches, CEtcChargentEtRedessinent) {
+    ecrire("NMC9346.TXT", "$0001\r\n$0002\r\n$0003\r\n$0004\r\n$abcd\r\n");
+    for (const char* touche : {"C", "c"}) {
+        buffer9x46[0] = 0x7777;
+        buffer9x46[63] = 0x6363;
+        AfficheMessage9x46("");
+        taper(touche);
+        EXPECT_EQ(buffer9x46[0], 0x0001) << touche;
+        EXPECT_EQ(buffer9x46[63], 0xFFFF) << touche;
+        EXPECT_EQ(rangee(0), "| $0001 $0002 $0003 $0004 |") << touche;
+        EXPECT_EQ(rangee(1), "| $ABCD $FFFF $FFFF $FFFF |") << touche;
+        EXPECT_EQ(rangee(15), "| $FFFF $FFFF $FFFF $FFFF |") << touche;
+        EXPECT_EQ(message(), ligne_message("Buffer charg\202...")) << touche;
+    }
+}
+
+TEST_F(Touches, CNMC9306UneValeurParRangee) {
+    taper("t");
+    ecrire("NMC9306.TXT", "$0A0A\r\n$0B0B\r\n");
+    buffer9x46[16] = 0x1616;
+    taper("c");
+    EXPECT_EQ(rangee(0), "|          $0A0A          |");
+    EXPECT_EQ(rangee(1), "|          $0B0B          |");
+    EXPECT_EQ(rangee(2), "|          $FFFF          |");
+    EXPECT_EQ(buffer9x46[16], 0x1616);
+    EXPECT_EQ(message(), ligne_message("Buffer charg\202..."));
+}
+
+TEST_F(Touches, CSansFichierImageInchangeeEtEchecDit) {
+    // Values put in the image without a redraw: C draws the table again all
+    // the same, with the image unchanged.
+    buffer9x46[0] = 0x1357;
+    buffer9x46[5] = 0x2468;
+    taper("C");
+    EXPECT_EQ(buffer9x46[0], 0x1357);
+    EXPECT_EQ(buffer9x46[5], 0x2468);
+    EXPECT_EQ(rangee(0), "| $1357 $FFFF $FFFF $FFFF |");
+    EXPECT_EQ(rangee(1), "| $FFFF $2468 $FFFF $FFFF |");
+    EXPECT_EQ(message(), ligne_message("Erreur : buffer non charg\202."));
+}
+
+// ---- M
+
+TEST_F(Touches, MLanceEditSurLeFichierPuisCharge) {
+    ecrire("NMC9346.TXT", "$1111\r\n");
+    setenv("PATH", (editeur("$0E0E\\r\\n$0F0F\\r\\n") + ":" + ancien_path).c_str(), 1);
+    buffer9x46[40] = 0x4040;
+    taper("M");
+
+    EXPECT_EQ(lire("args.txt"), "NMC9346.TXT\n");
+    EXPECT_EQ(faux_terminal::suspensions(), 1);
+    EXPECT_FALSE(faux_terminal::suspendu());
+    EXPECT_EQ(buffer9x46[0], 0x0E0E);
+    EXPECT_EQ(buffer9x46[1], 0x0F0F);
+    EXPECT_EQ(buffer9x46[40], 0xFFFF);
+    ecran_principal(" NMC 9346 -> 64 registres");
+    EXPECT_EQ(rangee(0), "| $0E0E $0F0F $FFFF $FFFF |");
+    EXPECT_EQ(message(), ligne_message("Buffer charg\202..."));
+}
+
+TEST_F(Touches, mMinusculeAvecNMC9306) {
+    setenv("PATH", (editeur("$0606\\n") + ":" + ancien_path).c_str(), 1);
+    taper("t");
+    buffer9x46[16] = 0x1616;
+    taper("m");
+
+    EXPECT_EQ(lire("args.txt"), "NMC9306.TXT\n");
+    EXPECT_EQ(faux_terminal::suspensions(), 1);
+    EXPECT_FALSE(faux_terminal::suspendu());
+    EXPECT_EQ(buffer9x46[0], 0x0606);
+    EXPECT_EQ(buffer9x46[16], 0x1616);
+    ecran_principal(" NMC 9306 -> 16 registres");
+    EXPECT_EQ(rangee(0), "|          $0606          |");
+    EXPECT_EQ(rangee(15), "|          $FFFF          |");
+    EXPECT_EQ(message(), ligne_message("Buffer charg\202..."));
+}
+
+TEST_F(Touches, MQuitteSansSauverChargeLeFichierTelQuel) {
+    ecrire("NMC9346.TXT", "$2222\r\n$3333\r\n");
+    setenv("PATH", (editeur("") + ":" + ancien_path).c_str(), 1);
+    taper("M");
+    EXPECT_EQ(lire("args.txt"), "NMC9346.TXT\n");
+    EXPECT_EQ(rangee(0), "| $2222 $3333 $FFFF $FFFF |");
+    EXPECT_EQ(message(), ligne_message("Buffer charg\202..."));
+}
+
+// Nothing called edit anywhere on the PATH: the shell reports it, the
+// screen comes back at once and the file on disk, if any, is loaded.
+TEST_F(Touches, MSansEditAvecFichier) {
+    std::filesystem::create_directory("vide");
+    setenv("PATH", (dossier / "vide").c_str(), 1);
+    ecrire("NMC9346.TXT", "$5555\r\n");
+    taper("M");
+    EXPECT_EQ(faux_terminal::suspensions(), 1);
+    EXPECT_FALSE(faux_terminal::suspendu());
+    EXPECT_EQ(buffer9x46[0], 0x5555);
+    ecran_principal(" NMC 9346 -> 64 registres");
+    EXPECT_EQ(rangee(0), "| $5555 $FFFF $FFFF $FFFF |");
+    EXPECT_EQ(message(), ligne_message("Buffer charg\202..."));
+}
+
+TEST_F(Touches, MSansEditNiFichier) {
+    std::filesystem::create_directory("vide");
+    setenv("PATH", (dossier / "vide").c_str(), 1);
+    buffer9x46[2] = 0x0202;
+    taper("M");
+    EXPECT_EQ(buffer9x46[2], 0x0202);
+    ecran_principal(" NMC 9346 -> 64 registres");
+    EXPECT_EQ(rangee(0), "| $FFFF $FFFF $0202 $FFFF |");
+    EXPECT_EQ(message(), ligne_message("Erreur : buffer non charg\202."));
+}
+
+}  // namespace
