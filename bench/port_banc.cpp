@@ -1,29 +1,451 @@
-// A standard PC parallel port at whichever base the link selected: the data
-// register reads back, the control register takes its writes, status bit 3
-// shows DO. With nothing in the socket DO floats high, as on a real port.
-#include <cstdint>
-#include <initializer_list>
+// A standard PC parallel port with the adapter behind it and an NMC9306 or
+// NMC9346 in its socket, behaving as the parts' data sheets describe.
+//
+// Wiring: data D1 = SK, D2 = CS, D3 = DI, D4-D7 = supply, status bit 3 = DO.
+// The port answers at each of the three usual bases, as if the adapter sat on
+// whichever one the program addresses.
+//
+// How one write of the data register is seen: the lines of a real port settle
+// within nanoseconds of each other, in no order one can rely on, so a write
+// that changes several lines is judged by what the part requires around the
+// rising edge of SK, the only edge on which it samples DI:
+//  - CS falling ends the instruction, whatever SK and DI do in the same write
+//    (the part ignores SK and DI once deselected): the link's end state
+//    (0, 0, 0) from (1, 0, x) is a clean end.
+//  - DI changing as SK falls is harmless: DI need only be held for a short
+//    time after the rising edge, and the part does not look at it again until
+//    the next one. Not a fault.
+//  - DI changing as SK rises leaves the part no set-up time: the bit is
+//    taken as the new level, and the fault is recorded.
+//  - DI changing while SK stays high is recorded.
+//  - SK rising in the write that raises CS is no clock edge (CS needs its
+//    set-up time before SK rises).
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "banc.h"
+#include "fichiers_banc.h"
 #include "platform/port.h"
+
+namespace banc {
+namespace {
+
+constexpr uint8_t BIT_SK = 0x02;
+constexpr uint8_t BIT_CS = 0x04;
+constexpr uint8_t BIT_DI = 0x08;
+constexpr uint8_t LIGNES = BIT_SK | BIT_CS | BIT_DI;
+constexpr uint8_t ALIMENTATION = 0xF0;
+
+// Status bits other than DO, as a port with nothing else on its inputs shows
+// them: the unused low bits and the pulled-up SELECT, PAPER OUT and ACK
+// inputs read 1, BUSY (inverted by the port) reads 0.
+constexpr uint8_t ETAT_FIXE = 0x77;
+constexpr uint8_t BIT_DO = 0x08;
+
+constexpr uint64_t DUREE_CYCLE_US = 10000;  // self-timed programming, the parts' worst case
+constexpr size_t RELEVES_MAX = 100000;      // enough for any session worth reading
+
+enum class Phase {
+    repos,           // CS low or no supply
+    attente_depart,  // CS high, leading zeros
+    code,            // the 2 opcode and 6 address bits
+    donnees,         // the 16 data bits of WRITE or WRAL
+    lecture,         // READ: the dummy 0 then D15 down to D0 on DO
+    complete,        // every bit in, waiting for CS to fall
+    ignoree,         // begun during a programming cycle
+};
+
+enum class Programmation { ecriture, effacement, tout_effacer, tout_ecrire };
+
+struct Banc {
+    Puce puce = Puce::nmc9346;
+    uint16_t memoire[64];
+    uint8_t donnees = 0;
+    uint8_t controle = 0;
+    uint64_t temps = 0;  // microseconds
+
+    bool alimentee = false;
+    bool permise = false;
+
+    Phase phase = Phase::repos;
+    int nb_bits = 0;
+    uint8_t code = 0;
+    uint16_t valeur = 0;  // data coming in, or the register going out
+    bool sortie = true;   // DO while reading
+
+    bool cycle = false;
+    uint64_t fin_cycle = 0;
+    Programmation programmation = Programmation::ecriture;
+    int registre = 0;
+    uint16_t donnee = 0;
+
+    std::vector<Releve> releves;
+
+    bool reglages_lus = false;
+    std::string chemin_image;  // empty: no image file
+};
+
+Banc banc_;
+
+void vider_memoire() {
+    for (uint16_t& mot : banc_.memoire) mot = 0xFFFF;
+}
+
+int registres() { return banc_.puce == Puce::nmc9306 ? 16 : 64; }
+
+// The NMC9306 decodes only the low 4 of the 6 address bits.
+int registre_de(uint8_t code) { return code & (registres() - 1); }
+
+void relever(Defaut genre) {
+    if (banc_.releves.size() < RELEVES_MAX) banc_.releves.push_back({genre, banc_.temps});
+}
+
+bool niveau_do() {
+    if (!banc_.alimentee || !(banc_.donnees & BIT_CS)) return true;  // floats high
+    if (banc_.phase == Phase::lecture) return banc_.sortie;
+    return !banc_.cycle;  // busy 0, ready 1
+}
+
+Lignes niveaux() {
+    return {(banc_.donnees & BIT_CS) != 0, (banc_.donnees & BIT_SK) != 0,
+            (banc_.donnees & BIT_DI) != 0, niveau_do(), banc_.alimentee};
+}
+
+void fin_de_cycle() {
+    banc_.cycle = false;
+    switch (banc_.programmation) {
+        case Programmation::ecriture: banc_.memoire[banc_.registre] = banc_.donnee; break;
+        case Programmation::effacement: banc_.memoire[banc_.registre] = 0xFFFF; break;
+        case Programmation::tout_effacer:
+            for (int r = 0; r < registres(); r++) banc_.memoire[r] = 0xFFFF;
+            break;
+        case Programmation::tout_ecrire:
+            for (int r = 0; r < registres(); r++) banc_.memoire[r] = banc_.donnee;
+            break;
+    }
+    trace_noter(banc_.fin_cycle, niveaux());
+    if (!banc_.chemin_image.empty()) {
+        std::string raison;
+        // Nowhere to say it on the operator's screen; the content is still
+        // right in the chip, only the file lags.
+        if (!image_ecrire(banc_.chemin_image, banc_.memoire, registres(), raison))
+            std::fprintf(stderr, "eeprom9x46-sim: %s\n", raison.c_str());
+    }
+}
+
+// Brings the chip up to the bench time t: a cycle due by then ends.
+void avancer() {
+    if (banc_.cycle && banc_.temps >= banc_.fin_cycle) fin_de_cycle();
+}
+
+void front_montant(bool bit) {
+    switch (banc_.phase) {
+        case Phase::attente_depart:
+            if (!bit) return;  // leading zeros
+            if (banc_.cycle) {
+                relever(Defaut::instruction_pendant_cycle);
+                banc_.phase = Phase::ignoree;
+                return;
+            }
+            banc_.phase = Phase::code;
+            banc_.nb_bits = 0;
+            banc_.code = 0;
+            return;
+        case Phase::code:
+            banc_.code = static_cast<uint8_t>(banc_.code << 1 | bit);
+            if (++banc_.nb_bits < 8) return;
+            banc_.nb_bits = 0;
+            banc_.valeur = 0;
+            switch (banc_.code >> 6) {
+                case 2:  // READ
+                    banc_.phase = Phase::lecture;
+                    banc_.valeur = banc_.memoire[registre_de(banc_.code)];
+                    banc_.sortie = false;  // the dummy 0
+                    break;
+                case 1:  // WRITE
+                    banc_.phase = Phase::donnees;
+                    break;
+                case 0:  // WRAL takes data; EWEN, EWDS and ERAL none
+                    banc_.phase = ((banc_.code >> 4) & 3) == 1 ? Phase::donnees : Phase::complete;
+                    break;
+                default:  // ERASE
+                    banc_.phase = Phase::complete;
+                    break;
+            }
+            return;
+        case Phase::donnees:
+            banc_.valeur = static_cast<uint16_t>(banc_.valeur << 1 | bit);
+            if (++banc_.nb_bits == 16) banc_.phase = Phase::complete;
+            return;
+        case Phase::lecture:
+            // Past D0 DO keeps showing it; the parts have no sequential read.
+            if (banc_.nb_bits < 16) {
+                banc_.sortie = (banc_.valeur >> (15 - banc_.nb_bits)) & 1;
+                banc_.nb_bits++;
+            }
+            return;
+        default:  // further pulses after a complete instruction are ignored
+            return;
+    }
+}
+
+void programmer(Programmation programmation, int registre, uint16_t donnee) {
+    if (!banc_.permise) {
+        relever(Defaut::ecriture_interdite);
+        return;
+    }
+    banc_.cycle = true;
+    banc_.fin_cycle = banc_.temps + DUREE_CYCLE_US;
+    banc_.programmation = programmation;
+    banc_.registre = registre;
+    banc_.donnee = donnee;
+}
+
+// CS has fallen: a complete instruction takes effect now.
+void fin_instruction() {
+    switch (banc_.phase) {
+        case Phase::code:
+        case Phase::donnees: relever(Defaut::instruction_incomplete); break;
+        case Phase::lecture:
+            if (banc_.nb_bits < 16) relever(Defaut::instruction_incomplete);
+            break;
+        case Phase::complete:
+            switch (banc_.code >> 6) {
+                case 1: programmer(Programmation::ecriture, registre_de(banc_.code), banc_.valeur); break;
+                case 3: programmer(Programmation::effacement, registre_de(banc_.code), 0xFFFF); break;
+                default:
+                    switch ((banc_.code >> 4) & 3) {
+                        case 3: banc_.permise = true; break;   // EWEN
+                        case 0: banc_.permise = false; break;  // EWDS
+                        case 2: programmer(Programmation::tout_effacer, 0, 0xFFFF); break;
+                        case 1: programmer(Programmation::tout_ecrire, 0, banc_.valeur); break;
+                    }
+                    break;
+            }
+            break;
+        default: break;
+    }
+    banc_.phase = Phase::repos;
+}
+
+void ecrire_donnees(uint8_t valeur) {
+    const uint8_t avant = banc_.donnees;
+    banc_.donnees = valeur;
+    const bool alimentee = (valeur & ALIMENTATION) == ALIMENTATION;
+
+    if (!alimentee) {
+        if (banc_.alimentee) {
+            if (banc_.cycle) relever(Defaut::coupure_pendant_cycle);  // abandoned
+            banc_.cycle = false;
+            banc_.alimentee = false;
+            banc_.permise = false;
+            banc_.phase = Phase::repos;
+        }
+        // The inputs' protection diodes would feed the unpowered chip.
+        if (valeur & LIGNES) relever(Defaut::lignes_hors_tension);
+        return;
+    }
+    if (!banc_.alimentee) {
+        // Power-up: write-disabled, instruction logic afresh, no clock edge.
+        banc_.alimentee = true;
+        banc_.permise = false;
+        banc_.phase = (valeur & BIT_CS) ? Phase::attente_depart : Phase::repos;
+        return;
+    }
+
+    const bool cs_avant = avant & BIT_CS, cs = valeur & BIT_CS;
+    const bool sk_avant = avant & BIT_SK, sk = valeur & BIT_SK;
+    const bool di_avant = avant & BIT_DI, di = valeur & BIT_DI;
+    if (!cs) {
+        if (cs_avant) fin_instruction();
+        return;
+    }
+    if (!cs_avant) {
+        banc_.phase = Phase::attente_depart;
+        return;
+    }
+    if (sk_avant && sk && di != di_avant) relever(Defaut::di_instable);
+    if (!sk_avant && sk) {
+        if (di != di_avant) relever(Defaut::di_instable);
+        front_montant(di);
+    }
+}
+
+// Each port access takes 1 us of bench time; it happens at the time before
+// that microsecond.
+void acces_suivant() { banc_.temps += 1; }
+
+void terminer_a_la_sortie() { terminer(); }
+
+// The settings are read once, at the first port access of the program.
+void reglages_au_besoin() {
+    if (banc_.reglages_lus) return;
+    std::string erreur;
+    if (!lire_reglages(erreur)) {
+        std::fprintf(stderr, "eeprom9x46-sim: %s\n", erreur.c_str());
+        std::exit(2);
+    }
+    static bool enregistre = false;
+    if (!enregistre) {
+        enregistre = true;
+        std::atexit(terminer_a_la_sortie);
+    }
+}
+
+const char* valeur_variable(const char* nom_variable) {
+    const char* v = std::getenv(nom_variable);
+    return v && *v ? v : nullptr;
+}
+
+}  // namespace
+
+// --- The tests' handle -----------------------------------------------------
+
+void reinitialiser() {
+    trace_fermer(banc_.temps);
+    banc_.releves.clear();
+    banc_.releves.shrink_to_fit();
+    banc_ = Banc{};
+    vider_memoire();
+}
+
+void choisir_puce(Puce puce) {
+    banc_.puce = puce;
+    vider_memoire();
+}
+
+Puce puce() { return banc_.puce; }
+int nb_registres() { return registres(); }
+
+void ecrire_contenu(int registre, uint16_t valeur) {
+    if (registre >= 0 && registre < registres()) banc_.memoire[registre] = valeur;
+}
+
+uint16_t contenu(int registre) {
+    return registre >= 0 && registre < registres() ? banc_.memoire[registre] : 0xFFFF;
+}
+
+std::vector<Releve> defauts() { return banc_.releves; }
+
+const char* nom(Defaut genre) {
+    switch (genre) {
+        case Defaut::instruction_pendant_cycle: return "instruction during a programming cycle";
+        case Defaut::ecriture_interdite: return "programming while write-disabled";
+        case Defaut::instruction_incomplete: return "incomplete instruction";
+        case Defaut::di_instable: return "DI not steady around a rising SK";
+        case Defaut::lignes_hors_tension: return "line driven high with the supply off";
+        case Defaut::coupure_pendant_cycle: return "supply cut during a programming cycle";
+    }
+    return "?";
+}
+
+uint64_t temps_us() { return banc_.temps; }
+bool alimentee() { return banc_.alimentee; }
+bool ecriture_permise() { return banc_.permise; }
+bool cycle_en_cours() {
+    avancer();
+    return banc_.cycle;
+}
+
+bool lire_reglages(std::string& erreur) {
+    banc_.reglages_lus = true;
+    if (const char* v = valeur_variable("EEPROM9X46_SIM_CHIP")) {
+        if (std::strcmp(v, "9306") == 0) {
+            choisir_puce(Puce::nmc9306);
+        } else if (std::strcmp(v, "9346") == 0) {
+            choisir_puce(Puce::nmc9346);
+        } else {
+            erreur = std::string("invalid EEPROM9X46_SIM_CHIP \"") + v +
+                     "\": accepted values are 9306 and 9346 (the default)";
+            return false;
+        }
+    }
+    if (const char* v = valeur_variable("EEPROM9X46_SIM_IMAGE")) {
+        std::string raison;
+        uint16_t lu[64];
+        if (!image_charger(v, lu, registres(), raison)) {
+            const std::string octets = std::to_string(registres() * 2);
+            erreur = std::string("invalid EEPROM9X46_SIM_IMAGE \"") + v + "\": " + raison +
+                     "; accepted: a readable file of " + octets + " bytes for the NMC" +
+                     (banc_.puce == Puce::nmc9306 ? "9306" : "9346") +
+                     " (2 bytes a register, high byte first), or no file for a blank chip";
+            return false;
+        }
+        for (int r = 0; r < registres(); r++) banc_.memoire[r] = lu[r];
+        banc_.chemin_image = v;
+    }
+    if (const char* v = valeur_variable("EEPROM9X46_SIM_TRACE")) {
+        std::string raison;
+        if (!trace_ouvrir(v, banc_.temps, niveaux(), raison)) {
+            erreur = std::string("invalid EEPROM9X46_SIM_TRACE \"") + v + "\": " + raison +
+                     "; accepted: the name of a file that can be created or overwritten";
+            return false;
+        }
+    }
+    return true;
+}
+
+void terminer() {
+    uint64_t fin = banc_.temps;
+    if (banc_.cycle) {
+        // The supply stays on after the program: the chip finishes its cycle.
+        if (banc_.fin_cycle > fin) fin = banc_.fin_cycle;
+        fin_de_cycle();
+    }
+    trace_fermer(fin);
+}
+
+}  // namespace banc
+
+// --- The port seam ---------------------------------------------------------
+
+using banc::banc_;
 
 namespace {
 
-uint8_t donnees = 0;
+bool est_base(uint16_t adresse) { return adresse == 0x278 || adresse == 0x378 || adresse == 0x3BC; }
 
 }  // namespace
 
 void port_ecrire(uint16_t adresse, uint8_t valeur) {
-    for (uint16_t base : {0x278, 0x378, 0x3BC}) {
-        if (adresse == base) donnees = valeur;
+    banc::reglages_au_besoin();
+    banc::avancer();
+    if (est_base(adresse)) {
+        banc::ecrire_donnees(valeur);
+        banc::trace_noter(banc_.temps, banc::niveaux());
+        // Each instruction's end is on disk, so a killed program leaves it.
+        if (!(valeur & banc::BIT_CS)) banc::trace_vider();
+    } else if (est_base(adresse - 2)) {
+        banc_.controle = valeur;
     }
+    banc::acces_suivant();
 }
 
 uint8_t port_lire(uint16_t adresse) {
-    for (uint16_t base : {0x278, 0x378, 0x3BC}) {
-        if (adresse == base) return donnees;
-        if (adresse == base + 1) return 0x08;
+    banc::reglages_au_besoin();
+    banc::avancer();
+    uint8_t valeur = 0xFF;  // nothing answers there
+    if (est_base(adresse)) {
+        valeur = banc_.donnees;
+    } else if (est_base(adresse - 1)) {
+        valeur = banc::ETAT_FIXE | (banc::niveau_do() ? banc::BIT_DO : 0);
+    } else if (est_base(adresse - 2)) {
+        // Bits 6 and 7 are not latched and read high.
+        valeur = static_cast<uint8_t>(banc_.controle | 0xC0);
     }
-    return 0xFF;
+    banc::acces_suivant();
+    return valeur;
 }
 
-void port_attente(uint16_t) {}
+void port_attente(uint16_t ms) {
+    banc::reglages_au_besoin();
+    banc_.temps += static_cast<uint64_t>(ms) * 1000;
+    banc::avancer();
+    banc::trace_vider();
+}

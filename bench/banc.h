@@ -1,0 +1,66 @@
+// The simulated bench as the tests see it: an NMC9306 or NMC9346 in the
+// adapter's socket behind a standard parallel port, on a clock of its own.
+//
+// Bench time: every port access takes 1 us, every wait (port_attente) adds its
+// milliseconds. Nothing depends on the real clock, so a session's timeline is
+// the same on every run.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace banc {
+
+enum class Puce { nmc9306, nmc9346 };
+
+// What the chip sees go wrong on its lines.
+enum class Defaut {
+    instruction_pendant_cycle,  // a start bit while a programming cycle runs
+    ecriture_interdite,         // WRITE, ERASE, ERAL or WRAL while write-disabled
+    instruction_incomplete,     // CS fell before the instruction's last bit
+    di_instable,                // DI changed while SK was high, or as SK rose
+    lignes_hors_tension,        // CS, SK or DI driven high with the supply off
+    coupure_pendant_cycle,      // supply cut while a programming cycle ran
+};
+
+struct Releve {
+    Defaut genre;
+    uint64_t temps_us;  // bench time of the port write that showed it
+};
+
+// Everything as at program start: a blank NMC9346 (every register 0xFFFF),
+// port registers 0, unpowered, write-disabled, bench time 0, no fault, no
+// image or trace file, and the settings not yet read (the next port access
+// reads them).
+void reinitialiser();
+
+// Puts a blank chip of that part in the socket; the rest is left as it is.
+void choisir_puce(Puce puce);
+Puce puce();
+int nb_registres();  // 16 or 64
+
+// The chip's content, register by register (0 to nb_registres() - 1).
+void ecrire_contenu(int registre, uint16_t valeur);
+uint16_t contenu(int registre);
+
+std::vector<Releve> defauts();
+const char* nom(Defaut genre);  // for failure messages
+
+uint64_t temps_us();
+bool alimentee();
+bool ecriture_permise();
+bool cycle_en_cours();
+
+// Reads EEPROM9X46_SIM_CHIP, EEPROM9X46_SIM_IMAGE and EEPROM9X46_SIM_TRACE
+// and applies those that are set and not empty. On an invalid value it
+// applies nothing more, puts one line naming the variable, the value and what
+// is accepted in erreur, and returns false. The first port access after
+// reinitialiser() calls it and ends the program with status 2 on failure.
+bool lire_reglages(std::string& erreur);
+
+// End of session: a programming cycle still running is let finish (the
+// supply stays as the program left it), the trace gets its last time and is
+// written out. Runs at program exit; tests may call it.
+void terminer();
+
+}  // namespace banc
