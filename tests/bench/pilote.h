@@ -1,0 +1,66 @@
+// Driving the bench's port by hand, one data-register write per line state,
+// the way a Microwire host would, without the link.
+#pragma once
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "bench/banc.h"
+#include "platform/port.h"
+
+namespace pilote {
+
+constexpr uint16_t DONNEES = 0x378;
+constexpr uint16_t ETAT = 0x379;
+
+// A clean bench, whatever the shell that runs the tests has set.
+inline void banc_neuf() {
+    unsetenv("EEPROM9X46_SIM_CHIP");
+    unsetenv("EEPROM9X46_SIM_IMAGE");
+    unsetenv("EEPROM9X46_SIM_TRACE");
+    banc::reinitialiser();
+}
+
+inline void lignes(int cs, int sk, int di, bool alim = true) {
+    port_ecrire(DONNEES, static_cast<uint8_t>((alim ? 0xF0 : 0x00) | cs << 2 | sk << 1 | di << 3));
+}
+
+inline int sortie() { return (port_lire(ETAT) >> 3) & 1; }
+
+// One clock pulse with DI steady around it.
+inline void bit(int b, bool alim = true) {
+    lignes(1, 0, b, alim);
+    lignes(1, 1, b, alim);
+    lignes(1, 0, b, alim);
+}
+
+// Bits written as '0' and '1'; any other character (a space) is skipped.
+inline void bits(const std::string& suite, bool alim = true) {
+    for (char c : suite)
+        if (c == '0' || c == '1') bit(c - '0', alim);
+}
+
+inline void selection(bool alim = true) {
+    lignes(0, 0, 0, alim);
+    lignes(1, 0, 0, alim);
+}
+inline void deselection(bool alim = true) { lignes(0, 0, 0, alim); }
+
+// A whole instruction: CS up, the bits, CS down.
+inline void instruction(const std::string& suite, bool alim = true) {
+    selection(alim);
+    bits(suite, alim);
+    deselection(alim);
+}
+
+// n clock pulses, DO read after each with SK low again.
+inline std::string lire_sortie(int n) {
+    std::string s;
+    for (int i = 0; i < n; i++) {
+        bit(0);
+        s += static_cast<char>('0' + sortie());
+    }
+    return s;
+}
+
+}  // namespace pilote
