@@ -82,16 +82,18 @@ bool prendre_ppdev(uint16_t base, const std::vector<ParportNoyau>& liste, std::s
         if (e == ENOENT) {
             message += "To do: load the ppdev driver: sudo modprobe ppdev\n";
         } else if (e == EACCES || e == EPERM) {
+            // The group that owns the device, by name where it has one.
             struct stat st;
-            std::string groupe;
+            std::string groupe = "lp", commande_ajout = "sudo adduser $USER lp";
             if (S().etat_fichier(chemin.c_str(), &st) == 0) {
-                groupe = S().nom_groupe(st.st_gid);
-                if (groupe.empty()) groupe = std::to_string(st.st_gid);
+                const std::string nom = S().nom_groupe(st.st_gid);
+                const std::string numero = std::to_string(st.st_gid);
+                groupe = nom.empty() ? "group " + numero : nom;
+                commande_ajout = nom.empty() ? "sudo usermod -aG " + numero + " $USER"
+                                             : "sudo adduser $USER " + nom;
             }
-            if (groupe.empty()) groupe = "lp";
-            message += "To do: join the group that owns " + chemin + " (" + groupe +
-                       "): sudo adduser $USER " + groupe +
-                       ", then log in again; or run with port privileges (sudo).\n";
+            message += "To do: join the group that owns " + chemin + " (" + groupe + "): " +
+                       commande_ajout + ", then log in again; or run with port privileges (sudo).\n";
         } else {
             message += "To do: check the port (dmesg | grep parport).\n";
         }

@@ -1,0 +1,61 @@
+// A fake system for the real-port backend: a /proc tree in a temporary
+// folder, and a device, a clock and an identity that only record what is
+// asked of them, as lines of text.
+#pragma once
+#include <sys/types.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace faux_systeme {
+
+struct Reglages {
+    // The device.
+    int errno_ouvrir = 0;   // 0: open succeeds with descriptor 3
+    int errno_excl = 0;
+    int errno_claim = 0;
+    int errno_datadir = 0;
+    bool stat_possible = true;
+    gid_t gid_peripherique = 7;
+    std::map<gid_t, std::string> groupes{{7, "lp"}};
+    uint8_t donnees_au_depart = 0x00;  // what PPRDATA / inb of the data register give
+    uint8_t etat = 0xFF;               // what the status register shows
+
+    // Direct port I/O.
+    bool directe_possible = true;
+    int errno_permission = 0;
+
+    // The clock: starts at 5000 ns and moves by pas_ns at each reading.
+    int64_t pas_ns = 0;
+
+    // Identity.
+    uid_t uid = 1000;
+    gid_t gid = 1000;
+    std::map<std::string, std::string> environnement;
+    bool utilisateur_connu = true;
+    std::vector<gid_t> groupes_utilisateur{1000, 7, 24};
+    int errno_setgid = 0;
+    bool root_reste = false;  // setuid(0) still works after the drop
+};
+
+// Points the backend at the fake, with these settings and an empty journal.
+// racine_proc is where the /proc tree lives (see creer_proc).
+void installer(const Reglages& r, const std::string& racine_proc);
+
+// Everything asked of the fake since installer().
+const std::vector<std::string>& journal();
+void effacer_journal();
+
+// The folder passed as the device root: the fake prefixes /dev paths with it.
+const std::string& racine_dev();
+
+// Makes a fresh /proc tree: one parportN folder per entry, with base-addr
+// holding the given text; none at all when sans_dossier. Returns its root.
+std::string creer_proc(const std::map<int, std::string>& parports, bool sans_dossier = false);
+
+// Removes every tree made so far.
+void nettoyer_proc();
+
+}  // namespace faux_systeme

@@ -1,0 +1,399 @@
+// The real-port backend against a fake system: how the port is found and
+// taken, the register traffic of the link, the hold after each data write,
+// the messages when the port cannot be had, and the return to the sudo user.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "link/link9x46.h"
+#include "platform/port.h"
+#include "platform/ppdev/ppdev.h"
+#include "tests/ppdev/faux_systeme.h"
+#include "tests/support/horloge_virtuelle.h"
+
+using faux_systeme::Reglages;
+using ::testing::ElementsAreArray;
+using Lignes = std::vector<std::string>;
+
+namespace {
+
+// The kernel's base-addr texts.
+const char* const A_0x378 = "888\t1912\n";
+const char* const A_0xD010 = "53264\t-1\n";
+
+class Port : public ::testing::Test {
+protected:
+    void TearDown() override {
+        ppdev::liberer();
+        faux_systeme::nettoyer_proc();
+    }
+    void monter(const Reglages& r, const std::map<int, std::string>& arbre,
+                bool sans_dossier = false) {
+        proc = faux_systeme::creer_proc(arbre, sans_dossier);
+        ASSERT_FALSE(proc.empty());
+        faux_systeme::installer(r, proc);
+        horloge_virtuelle::reinitialiser();
+    }
+    const Lignes& journal() { return faux_systeme::journal(); }
+    std::string proc;
+};
+
+const Lignes prise_parport0 = {"open /faux/dev/parport0 O_RDWR O_CLOEXEC", "PPEXCL", "PPCLAIM",
+                               "PPDATADIR 0", "PPRDATA -> 0x00"};
+
+Lignes suivies(Lignes a, const Lignes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST_F(Port, LaLiaisonPasseParPpdevEtChaqueEcritureDeDonneesEstTenue) {
+    Reglages r;
+    r.etat = 0x08;  // DO high
+    monter(r, {{0, A_0x378}});
+
+    EXPECT_EQ(SetPort(0x378), 0x378);
+    AlimON();
+    Set_CS_SK_DI(1, 1, 1);
+    EXPECT_EQ(Get_DO(), 1);
+    Set_CS_SK_DI(0, 0, 0);
+
+    // The clock stands at 5000 ns but for the holds. The data register is
+    // never read from the port: Set_CS_SK_DI builds on the copy.
+    EXPECT_THAT(journal(), ElementsAreArray(suivies(prise_parport0, {
+                                                                        "PPWCONTROL 0x00",
+                                                                        "PPWDATA 0x00",
+                                                                        "hold until 6000",
+                                                                        "PPWDATA 0xF0",
+                                                                        "hold until 7000",
+                                                                        "PPWDATA 0xFE",
+                                                                        "hold until 8000",
+                                                                        "PPRSTATUS -> 0x08",
+                                                                        "PPWDATA 0xF0",
+                                                                    })));
+}
+
+TEST_F(Port, AucuneTenueQuandLEcritureADejaDureUneMicroseconde) {
+    Reglages r;
+    r.pas_ns = 2000;  // each reading of the clock is 2 us after the last
+    monter(r, {{0, A_0x378}});
+
+    SetPort(0x378);
+    Set_CS_SK_DI(1, 0, 0);
+    Get_DO();
+
+    EXPECT_THAT(journal(), ElementsAreArray(suivies(prise_parport0, {
+                                                                        "PPWCONTROL 0x00",
+                                                                        "PPWDATA 0x00",
+                                                                        "PPWDATA 0x04",
+                                                                        "PPRSTATUS -> 0xFF",
+                                                                    })));
+}
+
+TEST_F(Port, LeRegistreDeDonneesRelitLaDerniereValeurEcrite) {
+    Reglages r;
+    r.donnees_au_depart = 0xA5;
+    r.pas_ns = 2000;
+    monter(r, {{0, A_0x378}});
+
+    EXPECT_EQ(port_lire(0x378), 0xA5);  // the latch as found
+    port_ecrire(0x378, 0x3C);
+    EXPECT_EQ(port_lire(0x378), 0x3C);
+    EXPECT_EQ(std::count(journal().begin(), journal().end(), "PPRDATA -> 0xA5"), 1);
+    EXPECT_EQ(journal().back(), "PPWDATA 0x3C");
+}
+
+TEST_F(Port, LeRegistreDEtatVientDuPort) {
+    Reglages r;
+    r.etat = 0x5A;
+    monter(r, {{0, A_0x378}});
+    EXPECT_EQ(port_lire(0x379), 0x5A);
+    EXPECT_EQ(journal().back(), "PPRSTATUS -> 0x5A");
+}
+
+TEST_F(Port, RenduALaFin) {
+    monter(Reglages{}, {{0, A_0x378}});
+    SetPort(0x378);
+    faux_systeme::effacer_journal();
+    ppdev::liberer();
+    EXPECT_THAT(journal(), ElementsAreArray(Lignes{"PPRELEASE", "close 3"}));
+}
+
+struct CasParport {
+    const char* nom;
+    std::map<int, std::string> arbre;
+    uint16_t base;
+    const char* ouvert;
+};
+
+class Ouverture : public Port, public ::testing::WithParamInterface<CasParport> {};
+
+TEST_P(Ouverture, OuvreLeParportQuiServLaBase) {
+    const CasParport& c = GetParam();
+    monter(Reglages{}, c.arbre);
+    SetPort(c.base);
+    ASSERT_FALSE(journal().empty());
+    EXPECT_EQ(journal().front(), std::string("open ") + c.ouvert + " O_RDWR O_CLOEXEC");
+    EXPECT_EQ(journal()[6], "PPWDATA 0x00");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arbres, Ouverture,
+    ::testing::Values(
+        CasParport{"carte_seule", {{0, A_0xD010}}, 0x378, "/faux/dev/parport0"},
+        CasParport{"second_port", {{0, A_0x378}, {1, A_0xD010}}, 0x278, "/faux/dev/parport1"},
+        CasParport{"base_exacte_en_second", {{0, A_0xD010}, {1, A_0x378}}, 0x378,
+                   "/faux/dev/parport1"},
+        CasParport{"premier_numero_trois", {{3, A_0xD010}}, 0x3BC, "/faux/dev/parport3"}),
+    [](const auto& info) { return std::string(info.param.nom); });
+
+TEST_F(Port, SansParportDuNoyauLAccesDirectAuxTroisRegistres) {
+    monter(Reglages{}, {}, true);
+
+    SetPort(0x378);
+    Set_CS_SK_DI(1, 1, 0);
+    EXPECT_EQ(Get_DO(), 1);
+    ppdev::liberer();
+
+    EXPECT_THAT(journal(), ElementsAreArray(Lignes{
+                               "ioperm 0x378 3 1",
+                               "inb 0x378 -> 0x00",
+                               "outb 0x37A 0x00",
+                               "outb 0x378 0x00",
+                               "hold until 6000",
+                               "outb 0x378 0x06",
+                               "hold until 7000",
+                               "inb 0x379 -> 0xFF",
+                               "ioperm 0x378 3 0",
+                           }));
+}
+
+// ---- When the port cannot be had ---------------------------------------
+
+struct CasErreur {
+    const char* nom;
+    std::map<int, std::string> arbre;
+    bool sans_dossier;
+    void (*regler)(Reglages&);
+    uint16_t base;
+    const char* message;  // @PROC@ stands for the /proc root
+    const char* fin;      // last line of the journal: what was given back
+};
+
+class Erreur : public Port, public ::testing::WithParamInterface<CasErreur> {};
+
+TEST_P(Erreur, DitPourquoiEtQuoiFaire) {
+    const CasErreur& c = GetParam();
+    Reglages r;
+    c.regler(r);
+    monter(r, c.arbre, c.sans_dossier);
+
+    std::string message;
+    EXPECT_FALSE(ppdev::prendre(c.base, message));
+
+    std::string attendu = c.message;
+    const size_t ici = attendu.find("@PROC@");
+    if (ici != std::string::npos) attendu.replace(ici, 6, proc);
+    EXPECT_EQ(message, attendu);
+    if (c.fin) {
+        ASSERT_FALSE(journal().empty());
+        EXPECT_EQ(journal().back(), c.fin);
+    }
+    // Nothing is held afterwards.
+    faux_systeme::effacer_journal();
+    ppdev::liberer();
+    EXPECT_TRUE(journal().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, Erreur,
+    ::testing::Values(
+        CasErreur{"ni_ppdev_ni_droits", {}, true,
+                  [](Reglages& r) { r.errno_permission = EPERM; }, 0x378,
+                  "eeprom9x46: cannot reach the parallel port at 0x378.\n"
+                  "Tried: Linux ppdev: the kernel lists no parport (@PROC@/sys/dev/parport).\n"
+                  "Tried: direct port access to 0x378-0x37A: Operation not permitted.\n"
+                  "To do: load the parallel port drivers (sudo modprobe parport_pc; sudo "
+                  "modprobe ppdev), or run with port privileges (sudo).\n",
+                  "ioperm 0x378 3 1"},
+        CasErreur{"ni_ppdev_ni_acces_direct", {}, false,
+                  [](Reglages& r) { r.directe_possible = false; }, 0x378,
+                  "eeprom9x46: cannot reach the parallel port at 0x378.\n"
+                  "Tried: Linux ppdev: the kernel lists no parport (@PROC@/sys/dev/parport).\n"
+                  "Tried: direct port access: not available on this machine.\n"
+                  "To do: load the parallel port drivers (sudo modprobe parport_pc; sudo "
+                  "modprobe ppdev).\n",
+                  nullptr},
+        CasErreur{"ppdev_pas_charge", {{0, A_0x378}}, false,
+                  [](Reglages& r) { r.errno_ouvrir = ENOENT; }, 0x378,
+                  "eeprom9x46: cannot reach the parallel port at 0x378.\n"
+                  "Tried: Linux ppdev: /faux/dev/parport0 (parport0 at 0x378): No such file or "
+                  "directory.\n"
+                  "Kernel lists: parport0 at 0x378.\n"
+                  "To do: load the ppdev driver: sudo modprobe ppdev\n",
+                  "open /faux/dev/parport0 O_RDWR O_CLOEXEC"},
+        CasErreur{"pas_dans_le_groupe", {{0, A_0xD010}}, false,
+                  [](Reglages& r) { r.errno_ouvrir = EACCES; }, 0x378,
+                  "eeprom9x46: cannot reach the parallel port at 0x378.\n"
+                  "Tried: Linux ppdev: /faux/dev/parport0 (parport0 at 0xD010): Permission "
+                  "denied.\n"
+                  "Kernel lists: parport0 at 0xD010.\n"
+                  "To do: join the group that owns /faux/dev/parport0 (lp): sudo adduser $USER "
+                  "lp, then log in again; or run with port privileges (sudo).\n",
+                  "stat /faux/dev/parport0"},
+        CasErreur{"groupe_sans_nom", {{0, A_0xD010}}, false,
+                  [](Reglages& r) {
+                      r.errno_ouvrir = EACCES;
+                      r.gid_peripherique = 1234;
+                  },
+                  0x378,
+                  "eeprom9x46: cannot reach the parallel port at 0x378.\n"
+                  "Tried: Linux ppdev: /faux/dev/parport0 (parport0 at 0xD010): Permission "
+                  "denied.\n"
+                  "Kernel lists: parport0 at 0xD010.\n"
+                  "To do: join the group that owns /faux/dev/parport0 (group 1234): sudo "
+                  "usermod -aG 1234 $USER, then log in again; or run with port privileges "
+                  "(sudo).\n",
+                  nullptr},
+        CasErreur{"port_occupe", {{0, A_0x378}, {1, A_0xD010}}, false,
+                  [](Reglages& r) { r.errno_claim = ENXIO; }, 0x378,
+                  "eeprom9x46: cannot reach the parallel port at 0x378.\n"
+                  "Tried: Linux ppdev: /faux/dev/parport0 (parport0 at 0x378): opened, but "
+                  "cannot have it alone: No such device or address.\n"
+                  "Kernel lists: parport0 at 0x378, parport1 at 0xD010.\n"
+                  "To do: stop the program or driver that holds the port (the printer driver: "
+                  "sudo rmmod lp), then try again.\n",
+                  "close 3"},
+        CasErreur{"lignes_de_donnees_refusees", {{0, A_0x378}}, false,
+                  [](Reglages& r) { r.errno_datadir = EIO; }, 0x378,
+                  "eeprom9x46: cannot reach the parallel port at 0x378.\n"
+                  "Tried: Linux ppdev: /faux/dev/parport0 (parport0 at 0x378): cannot drive its "
+                  "data lines: Input/output error.\n"
+                  "Kernel lists: parport0 at 0x378.\n"
+                  "To do: set the port to SPP, PS/2 or EPP mode in the BIOS setup.\n",
+                  "close 3"},
+        CasErreur{"pas_de_second_port", {{0, A_0xD010}}, false, [](Reglages&) {}, 0x278,
+                  "eeprom9x46: cannot reach the parallel port at 0x278.\n"
+                  "Tried: Linux ppdev: no parport serves 0x278 (0x378 and 0x3BC use the "
+                  "lowest-numbered parport, 0x278 the next one).\n"
+                  "Kernel lists: parport0 at 0xD010.\n"
+                  "To do: check that the kernel has found every port card (dmesg | grep "
+                  "parport).\n",
+                  nullptr}),
+    [](const auto& info) { return std::string(info.param.nom); });
+
+TEST_F(Port, LaPremiereEcritureSArreteAvantToutLeResteQuandLePortManque) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Reglages r;
+    r.errno_ouvrir = EACCES;
+    monter(r, {{0, A_0x378}});
+    EXPECT_EXIT(
+        {
+            SetPort(0x378);
+            std::fputs("went on", stderr);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1),
+        ::testing::StrEq("eeprom9x46: cannot reach the parallel port at 0x378.\n"
+                         "Tried: Linux ppdev: /faux/dev/parport0 (parport0 at 0x378): "
+                         "Permission denied.\n"
+                         "Kernel lists: parport0 at 0x378.\n"
+                         "To do: join the group that owns /faux/dev/parport0 (lp): sudo adduser "
+                         "$USER lp, then log in again; or run with port privileges (sudo).\n"));
+}
+
+// ---- Back to the sudo user ---------------------------------------------
+
+Reglages sous_sudo() {
+    Reglages r;
+    r.uid = 0;
+    r.gid = 0;
+    r.environnement = {{"SUDO_UID", "1000"}, {"SUDO_GID", "1000"}};
+    return r;
+}
+
+const Lignes retour_1000 = {"setgroups 1000,7,24", "setgid 1000", "setuid 1000",
+                            "setuid 0 refused"};
+
+TEST_F(Port, SousSudoRendRootSitotLePortOuvert) {
+    monter(sous_sudo(), {{0, A_0x378}});
+    std::string message;
+    ASSERT_TRUE(ppdev::prendre(0x378, message)) << message;
+    EXPECT_THAT(journal(), ElementsAreArray(suivies(prise_parport0, retour_1000)));
+}
+
+TEST_F(Port, SousSudoAvecLAccesDirectAussi) {
+    monter(sous_sudo(), {}, true);
+    std::string message;
+    ASSERT_TRUE(ppdev::prendre(0x378, message)) << message;
+    EXPECT_THAT(journal(),
+                ElementsAreArray(suivies({"ioperm 0x378 3 1", "inb 0x378 -> 0x00"}, retour_1000)));
+}
+
+TEST_F(Port, UtilisateurInconnuSansGroupesSupplementaires) {
+    Reglages r = sous_sudo();
+    r.utilisateur_connu = false;
+    monter(r, {{0, A_0x378}});
+    std::string message;
+    ASSERT_TRUE(ppdev::prendre(0x378, message)) << message;
+    EXPECT_THAT(journal(), ElementsAreArray(suivies(prise_parport0, {"setgroups (none)",
+                                                                     "setgid 1000", "setuid 1000",
+                                                                     "setuid 0 refused"})));
+}
+
+TEST_F(Port, SansSudoRienNeChange) {
+    for (uid_t uid : {0u, 1000u}) {
+        Reglages r;
+        r.uid = uid;
+        if (uid != 0) r.environnement = {{"SUDO_UID", "1001"}, {"SUDO_GID", "1001"}};
+        monter(r, {{0, A_0x378}});
+        std::string message;
+        ASSERT_TRUE(ppdev::prendre(0x378, message)) << message;
+        EXPECT_THAT(journal(), ElementsAreArray(prise_parport0)) << "uid " << uid;
+    }
+}
+
+struct CasRetour {
+    const char* nom;
+    void (*regler)(Reglages&);
+    const char* raison;
+};
+
+class RetourRefuse : public Port, public ::testing::WithParamInterface<CasRetour> {};
+
+TEST_P(RetourRefuse, RendLePortEtSArrete) {
+    Reglages r = sous_sudo();
+    GetParam().regler(r);
+    monter(r, {{0, A_0x378}});
+    std::string message;
+    EXPECT_FALSE(ppdev::prendre(0x378, message));
+    EXPECT_EQ(message, std::string("eeprom9x46: the parallel port at 0x378 is open, but the "
+                                   "program will not go on as root.\n") +
+                           GetParam().raison +
+                           "To do: start it through sudo from your own account, or give your "
+                           "account the port (join the group that owns /dev/parportN) and start "
+                           "it without sudo.\n");
+    ASSERT_GE(journal().size(), 2u);
+    EXPECT_EQ(journal()[journal().size() - 2], "PPRELEASE");
+    EXPECT_EQ(journal().back(), "close 3");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, RetourRefuse,
+    ::testing::Values(
+        CasRetour{"sudo_uid_invalide",
+                  [](Reglages& r) { r.environnement["SUDO_UID"] = "abc"; },
+                  "SUDO_UID=abc and SUDO_GID=1000 do not name a user to return to.\n"},
+        CasRetour{"sudo_gid_absent", [](Reglages& r) { r.environnement.erase("SUDO_GID"); },
+                  "SUDO_UID=1000 and SUDO_GID=(unset) do not name a user to return to.\n"},
+        CasRetour{"setgid_echoue", [](Reglages& r) { r.errno_setgid = EPERM; },
+                  "Returning to user 1000 (group 1000) failed: setgid: Operation not "
+                  "permitted.\n"},
+        CasRetour{"root_reprenable", [](Reglages& r) { r.root_reste = true; },
+                  "Returning to user 1000 (group 1000) failed: root could still be "
+                  "regained.\n"}),
+    [](const auto& info) { return std::string(info.param.nom); });
+
+}  // namespace
