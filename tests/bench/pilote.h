@@ -3,7 +3,9 @@
 #pragma once
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 
 #include "bench/banc.h"
 #include "platform/port.h"
@@ -19,6 +21,13 @@ inline void banc_neuf() {
     unsetenv("EEPROM9X46_SIM_IMAGE");
     unsetenv("EEPROM9X46_SIM_TRACE");
     banc::reinitialiser();
+}
+
+// A fresh folder of the test's own under the system's temporary folder.
+inline std::string dossier_temporaire() {
+    std::string modele = (std::filesystem::temp_directory_path() / "banc-XXXXXX").string();
+    if (!mkdtemp(modele.data())) return "";
+    return modele;
 }
 
 inline void lignes(int cs, int sk, int di, bool alim = true) {
