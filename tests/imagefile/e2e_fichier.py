@@ -1,0 +1,195 @@
+"""The keys S, C and M of the simulated program on a real terminal: the file
+on disk, the screen after each key, the editor given the terminal.
+
+Usage: e2e_fichier.py PROGRAM HARNESS_FOLDER [unittest arguments]
+"""
+
+import os
+import shutil
+import stat
+import sys
+import tempfile
+import unittest
+
+PROGRAMME = os.path.abspath(sys.argv[1])
+sys.path.insert(0, os.path.abspath(sys.argv[2]))
+del sys.argv[1:3]
+
+from banc_tmux import Banc  # noqa: E402
+
+MENU = " [Q]uitter [L]ire [S]auver [C]harger [D]os [E]ffacer [P]rog. Protect[O]N/OF[F]  "
+SAUVE = "Buffer sauv\u00e9..."
+CHARGE = "Buffer charg\u00e9..."
+NON_SAUVE = "Erreur : buffer non sauv\u00e9."
+NON_CHARGE = "Erreur : buffer non charg\u00e9."
+
+
+class FichierSurTerminal(unittest.TestCase):
+    def setUp(self):
+        self.dossier = tempfile.mkdtemp(prefix="e2e_fichier_")
+        self.bancs = []
+
+    def tearDown(self):
+        for b in self.bancs:
+            b.fermer()
+        shutil.rmtree(self.dossier, ignore_errors=True)
+
+    # -- helpers -------------------------------------------------------------
+
+    def demarrer(self, path=None):
+        """The program in the test's folder; path, when given, is its only PATH."""
+        commande = [PROGRAMME] if path is None else ["/usr/bin/env", "PATH=" + path, PROGRAMME]
+        banc = Banc(commande, repertoire=self.dossier)
+        self.bancs.append(banc)
+        banc.attendre_texte("[Q] : Quitter...")
+        return banc
+
+    def chemin(self, nom):
+        return os.path.join(self.dossier, nom)
+
+    def ecrire(self, nom, octets):
+        with open(self.chemin(nom), "wb") as f:
+            f.write(octets)
+
+    def lire(self, nom):
+        with open(self.chemin(nom), "rb") as f:
+            return f.read()
+
+    def editeur(self, script):
+        """A folder holding an "edit" shell script; returned for the PATH."""
+        bin_ = self.chemin("bin")
+        os.mkdir(bin_)
+        edit = os.path.join(bin_, "edit")
+        with open(edit, "w") as f:
+            f.write("#!/bin/sh\n" + script)
+        os.chmod(edit, 0o755)
+        return bin_
+
+    def message(self, banc, texte):
+        banc.attendre(lambda: banc.texte(5, 23, 76) == texte.ljust(76), 5, repr(texte))
+
+    def ecran_principal(self, banc, ligne_type):
+        self.assertEqual(banc.ligne(25), MENU, banc.ecran())
+        self.assertEqual(banc.couleurs(1, 25), "15/3")
+        self.assertEqual(banc.texte(3, 2, 25), ligne_type)
+        self.assertEqual(banc.texte(34, 5, 21), "[1] : Alimentation ON")
+        self.assertEqual(banc.texte(34, 18, 16), "[Q] : Quitter...")
+        self.assertEqual(banc.couleurs(3, 5), "15/1")
+
+    # -- S -------------------------------------------------------------------
+
+    def test_s_ecrit_le_fichier_du_type(self):
+        banc = self.demarrer()
+        banc.ecrire("s")
+        self.message(banc, SAUVE)
+        self.assertEqual(self.lire("NMC9346.TXT"), b"$FFFF\r\n" * 64)
+
+        banc.ecrire("T")
+        banc.attendre_texte(" NMC 9306 -> 16 registres")
+        banc.ecrire("S")
+        banc.attendre(lambda: os.path.exists(self.chemin("NMC9306.TXT")), 5, "NMC9306.TXT")
+        self.message(banc, SAUVE)
+        self.assertEqual(self.lire("NMC9306.TXT"), b"$FFFF\r\n" * 16)
+        self.assertEqual(sorted(os.listdir(self.dossier)), ["NMC9306.TXT", "NMC9346.TXT"])
+
+    def test_s_fichier_en_lecture_seule(self):
+        self.ecrire("NMC9346.TXT", b"$1111\r\n")
+        os.chmod(self.chemin("NMC9346.TXT"), 0o444)
+        banc = self.demarrer()
+        banc.ecrire("S")
+        self.message(banc, NON_SAUVE)
+        self.assertEqual(self.lire("NMC9346.TXT"), b"$1111\r\n")
+        self.assertEqual(stat.S_IMODE(os.stat(self.chemin("NMC9346.TXT")).st_mode), 0o444)
+        self.assertEqual(os.listdir(self.dossier), ["NMC9346.TXT"])
+
+    # -- C -------------------------------------------------------------------
+
+    def test_c_fichier_retouche_a_la_main(self):
+        self.ecrire("NMC9346.TXT", b"$1234\n$abcd un commentaire\r\n0000\r\n$00ff\r\n$0A\r0B\r\n")
+        banc = self.demarrer()
+        banc.ecrire("c")
+        self.message(banc, CHARGE)
+        self.assertEqual(banc.texte(3, 5, 27), "| $1234 $ABCD $FFFF $00FF |")
+        self.assertEqual(banc.texte(3, 6, 27), "| $0A0B $FFFF $FFFF $FFFF |")
+
+    def test_s_t_c_lit_le_fichier_de_l_autre_type(self):
+        self.ecrire("NMC9346.TXT", b"$4646\r\n$4747\r\n")
+        banc = self.demarrer()
+        banc.ecrire("C")
+        self.message(banc, CHARGE)
+        self.assertEqual(banc.texte(3, 5, 27), "| $4646 $4747 $FFFF $FFFF |")
+        banc.ecrire("S")
+        self.message(banc, SAUVE)
+        banc.ecrire("T")
+        banc.attendre_texte(" NMC 9306 -> 16 registres")
+        banc.ecrire("C")
+        self.message(banc, NON_CHARGE)
+        self.assertEqual(banc.texte(3, 5, 27), "|          $4646          |")
+        self.assertEqual(banc.texte(3, 6, 27), "|          $4747          |")
+
+        self.ecrire("NMC9306.TXT", b"$0606\r\n")
+        banc.taper("Enter")
+        self.message(banc, "")
+        banc.ecrire("C")
+        self.message(banc, CHARGE)
+        self.assertEqual(banc.texte(3, 5, 27), "|          $0606          |")
+        self.assertEqual(banc.texte(3, 6, 27), "|          $FFFF          |")
+
+    # -- M -------------------------------------------------------------------
+
+    def test_m_donne_le_terminal_a_edit(self):
+        # The stand-in asks for a value on the terminal, as an editor takes
+        # keys, records how it was called and writes the file.
+        bin_ = self.editeur(
+            'printf "%s\\n" "$@" > args.txt\n'
+            'printf "EDIT> "\n'
+            "read valeur\n"
+            'printf "\\$%s\\r\\n\\$0F0F\\r\\n" "$valeur" > "$1"\n')
+        self.ecrire("NMC9346.TXT", b"$1111\r\n")
+        banc = self.demarrer(bin_ + ":" + os.environ.get("PATH", "/usr/bin:/bin"))
+        banc.ecrire("m")
+        banc.attendre_texte("EDIT>")
+        # While the editor runs, the program's screen is gone.
+        self.assertNotIn("[Q] : Quitter...", banc.ecran())
+        self.assertEqual(self.lire("args.txt"), b"NMC9346.TXT\n")
+        banc.ecrire("0e0e")
+        banc.taper("Enter")
+        self.message(banc, CHARGE)
+        self.ecran_principal(banc, " NMC 9346 -> 64 registres")
+        self.assertEqual(banc.texte(3, 5, 27), "| $0E0E $0F0F $FFFF $FFFF |")
+        # Keys go to the program again.
+        banc.ecrire("T")
+        banc.attendre_texte("|          $0E0E          |")
+
+    def test_m_nmc9306(self):
+        bin_ = self.editeur('printf "%s\\n" "$@" > args.txt\nprintf "\\$0606\\n" > "$1"\n')
+        banc = self.demarrer(bin_ + ":" + os.environ.get("PATH", "/usr/bin:/bin"))
+        banc.ecrire("T")
+        banc.attendre_texte(" NMC 9306 -> 16 registres")
+        banc.ecrire("M")
+        self.message(banc, CHARGE)
+        self.assertEqual(self.lire("args.txt"), b"NMC9306.TXT\n")
+        self.ecran_principal(banc, " NMC 9306 -> 16 registres")
+        self.assertEqual(banc.texte(3, 5, 27), "|          $0606          |")
+
+    def test_m_sans_edit(self):
+        vide = self.chemin("vide")
+        os.mkdir(vide)
+        self.ecrire("NMC9346.TXT", b"$5555\r\n")
+        banc = self.demarrer(vide)
+        banc.ecrire("M")
+        self.message(banc, CHARGE)
+        self.ecran_principal(banc, " NMC 9346 -> 64 registres")
+        self.assertEqual(banc.texte(3, 5, 27), "| $5555 $FFFF $FFFF $FFFF |")
+
+        os.remove(self.chemin("NMC9346.TXT"))
+        banc.ecrire("M")
+        self.message(banc, NON_CHARGE)
+        self.ecran_principal(banc, " NMC 9346 -> 64 registres")
+        self.assertEqual(banc.texte(3, 5, 27), "| $5555 $FFFF $FFFF $FFFF |")
+        banc.ecrire("q")
+        banc.attendre_fin()
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
