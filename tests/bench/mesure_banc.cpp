@@ -1,0 +1,72 @@
+// How long runs of registers take on the bench in real time, with the real
+// wait: ReadAll and WriteAll of 64 registers, without and with a trace.
+// Prints figures; asserts nothing.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "bench/banc.h"
+#include "link/link9x46.h"
+
+namespace {
+
+using horloge = std::chrono::steady_clock;
+
+double ms_depuis(horloge::time_point debut) {
+    return std::chrono::duration<double, std::milli>(horloge::now() - debut).count();
+}
+
+void preparer(const std::string& trace) {
+    unsetenv("EEPROM9X46_SIM_CHIP");
+    unsetenv("EEPROM9X46_SIM_IMAGE");
+    if (trace.empty())
+        unsetenv("EEPROM9X46_SIM_TRACE");
+    else
+        setenv("EEPROM9X46_SIM_TRACE", trace.c_str(), 1);
+    banc::reinitialiser();
+    SetPort(0x378);
+    AlimON();
+}
+
+void mesurer(const char* titre, const std::string& trace) {
+    uint16_t tampon[64];
+    for (int r = 0; r < 64; r++) tampon[r] = static_cast<uint16_t>(r * 0x0101);
+
+    preparer(trace);
+    constexpr int tours = 50;
+    uint64_t t0 = banc::temps_us();
+    auto debut = horloge::now();
+    for (int i = 0; i < tours; i++) ReadAll(tampon, 64);
+    double lecture = ms_depuis(debut) / tours;
+    uint64_t banc_lecture = (banc::temps_us() - t0) / tours;
+
+    Commande(ENABLE);
+    t0 = banc::temps_us();
+    debut = horloge::now();
+    WriteAll(tampon, 64);
+    double ecriture = ms_depuis(debut);
+    uint64_t banc_ecriture = banc::temps_us() - t0;
+    banc::terminer();
+
+    std::printf("%s\n", titre);
+    std::printf("  ReadAll(64):  %8.3f ms real (mean of %d), %8.3f ms bench\n", lecture, tours,
+                banc_lecture / 1000.0);
+    std::printf("  WriteAll(64): %8.3f ms real, %8.3f ms bench, of which 640 ms of waits; "
+                "%.3f ms beyond them\n",
+                ecriture, banc_ecriture / 1000.0, ecriture - 640.0);
+    std::printf("  faults seen: %zu\n", banc::defauts().size());
+}
+
+}  // namespace
+
+int main() {
+    mesurer("Bench without trace", "");
+    const std::string trace = (std::filesystem::temp_directory_path() / "mesure_banc.vcd").string();
+    mesurer("Bench with a trace", trace);
+    std::printf("  trace: %ju bytes\n", static_cast<uintmax_t>(std::filesystem::file_size(trace)));
+    std::filesystem::remove(trace);
+    banc::reinitialiser();
+    return 0;
+}
