@@ -229,14 +229,16 @@ int touche(int attente_ms) {
         if (attente_ms < 0) {
             timeout(-1);
         } else {
-            auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(fin - horloge::now()).count();
+            // Whole milliseconds rounded up, so the wait never ends just
+            // short of the deadline and turns into a run of empty polls.
+            auto reste = std::chrono::ceil<std::chrono::milliseconds>(fin - horloge::now()).count();
             timeout(reste > 0 ? static_cast<int>(reste) : 0);
         }
         wint_t valeur = 0;
         int genre = get_wch(&valeur);
         if (genre == ERR) {
-            if (attente_ms >= 0 && horloge::now() >= fin) return -1;
-            continue;  // interrupted before the time was up
+            if (attente_ms >= 0) return -1;  // the time is up
+            continue;
         }
         bool est_touche = genre == KEY_CODE_YES;
         if (est_touche && valeur == KEY_RESIZE) {
