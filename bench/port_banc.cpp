@@ -20,9 +20,6 @@
 //  - DI changing while SK stays high is recorded.
 //  - SK rising in the write that raises CS is no clock edge (CS needs its
 //    set-up time before SK rises).
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -139,7 +136,7 @@ void fin_de_cycle() {
     }
 }
 
-// Brings the chip up to the bench time t: a cycle due by then ends.
+// Brings the chip up to the bench time: a cycle due by now ends.
 void avancer() {
     if (banc_.cycle && banc_.temps >= banc_.fin_cycle) fin_de_cycle();
 }
