@@ -82,6 +82,7 @@ class Banc:
         self._fichier_statut = os.path.join(self._dossier, "statut")
         self._fichier_pid = os.path.join(self._dossier, "pid")
         self._pid = None
+        self._ferme = False
         self.largeur, self.hauteur = largeur, hauteur
 
         variables = {
@@ -130,12 +131,20 @@ class Banc:
         return r.stdout.decode("utf-8", errors="replace")
 
     def fermer(self):
+        if self._ferme:
+            return
+        self._ferme = True
+        en_cours = self._pid is not None and self.statut() is None
         subprocess.run(["tmux", "-L", self._serveur, "-f", "/dev/null", "kill-server"],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
-        pid = self._pid
-        if pid is not None and self.statut() is None:
+        if en_cours:
+            # The server's end hangs the terminal up; a program that outlives
+            # that for two seconds is killed.
+            fin = time.monotonic() + 2
+            while _vivant(self._pid) and time.monotonic() < fin:
+                time.sleep(0.05)
             try:
-                os.kill(pid, _signal.SIGKILL)
+                os.kill(self._pid, _signal.SIGKILL)
             except OSError:
                 pass
         shutil.rmtree(self._dossier, ignore_errors=True)
@@ -274,6 +283,15 @@ class Banc:
 
     def attendre_texte(self, texte, delai=5):
         self.attendre(lambda: texte in "\n".join(self.lignes()), delai, repr(texte))
+
+
+def _vivant(pid):
+    """Running, not merely waiting to be reaped."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] not in ("Z", "X")
+    except OSError:
+        return False
 
 
 def _texte_couleurs(c):

@@ -115,10 +115,20 @@ class Fondation(unittest.TestCase):
         self.assertEqual(banc.attendre_fin(), 0)
         self.assertTerminalRendu(banc)
 
-    def test_same_screen_on_an_eight_colour_terminal(self):
-        banc = self.demarrer(terminal="screen")
-        self.assertEcran(banc, ecran_attendu(64))
-        self.assertCouleurs(banc)
+    def test_same_screen_on_eight_colours_and_in_a_plain_ascii_locale(self):
+        cas = {
+            "8 colours": {"terminal": "screen"},
+            "C locale": {"env": {"LANG": "C", "LC_ALL": "C"}},
+        }
+        for nom, options in cas.items():
+            with self.subTest(nom):
+                banc = self.demarrer(**options)
+                self.assertEcran(banc, ecran_attendu(64))
+                self.assertCouleurs(banc)
+                banc.taper("Escape")
+                self.assertEqual(banc.attendre_fin(), 0)
+                self.assertTerminalRendu(banc)
+                banc.fermer()
 
     def test_a_signal_from_outside_gives_the_terminal_back(self):
         for numero in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
