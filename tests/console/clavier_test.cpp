@@ -3,6 +3,8 @@
 
 #include "console_test.h"
 
+void oublier_port() { faux_port::reinitialiser(); }
+
 namespace {
 
 // Nothing visible, nothing on the port, no quit: the key was ignored.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/console9x46.h"
+#include "platform/conio.h"
 #include "platform/ecran.h"
 #include "tests/support/faux_port.h"
 #include "tests/support/faux_terminal.h"
@@ -12,6 +13,10 @@
 #include "tests/support/lecture_ecran.h"
 
 int programme9x46();  // the program's entry, renamed for the tests
+
+// Forgets what the port backend of the test saw: the recording port's
+// journal, or nothing on the bench, whose tests set it up themselves.
+void oublier_port();
 
 // The start screen, written out from the layout: each row padded to 80
 // columns with blanks.
@@ -64,7 +69,7 @@ inline void demarrer_sans_boucle() {
     ecran::reinitialiser();
     faux_terminal::reinitialiser();
     horloge_virtuelle::reinitialiser();
-    faux_port::reinitialiser();
+    oublier_port();
     siz9x46 = 64;
     quitter9x46 = 0;
     for (uint16_t& r : buffer9x46) r = 0xFFFF;
@@ -72,12 +77,13 @@ inline void demarrer_sans_boucle() {
     AfficheBuffer9x46();
 }
 
-// Feeds keys to the key handler until they are all used.
+// Feeds keys to the key handler until they are all used, the one that a
+// number read left pending included.
 inline void frapper(const std::vector<int>& codes) {
     faux_terminal::taper(codes);
-    while (faux_terminal::touches_restantes() > 0) clavier9x46();
+    while (faux_terminal::touches_restantes() > 0 || kbhit()) clavier9x46();
 }
 inline void frapper(const std::string& touches) {
     faux_terminal::taper(touches);
-    while (faux_terminal::touches_restantes() > 0) clavier9x46();
+    while (faux_terminal::touches_restantes() > 0 || kbhit()) clavier9x46();
 }
