@@ -116,7 +116,11 @@ void prendre() {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = sur_signal;
+    // One restore at a time, should a second signal follow the first.
     sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, SIGTERM);
+    sigaddset(&action.sa_mask, SIGHUP);
+    sigaddset(&action.sa_mask, SIGINT);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
