@@ -1,5 +1,6 @@
 """Figures of the running program on a real terminal, printed, not judged:
-time from start to a full screen, processor use while idle, peak memory.
+time from start to a full screen, processor use while idle, peak memory,
+and how long the memory keys take from the key to their message.
 
     python3 mesures.py path/to/eeprom9x46-sim [seconds idle, default 10]
 """
@@ -51,6 +52,23 @@ def main():
             print("idle processor use:   %.3f s over %.1f s = %.2f %%" % (consomme, duree, 100 * consomme / duree))
             print("peak memory (VmHWM):  %s" % statut(pid, "VmHWM"))
             print("resident now (VmRSS): %s" % statut(pid, "VmRSS"))
+            # A key while idle: T redraws the memory type line.
+            t0 = time.monotonic()
+            banc.ecrire("t")
+            banc.attendre(lambda: "NMC 9306" in banc.ligne(2), 5, "the new type")
+            print("key to screen (T):    %.1f ms" % ((time.monotonic() - t0) * 1000))
+            banc.ecrire("t")
+            banc.attendre(lambda: "NMC 9346" in banc.ligne(2), 5, "the type back")
+            banc.ecrire("1")
+            banc.attendre_texte("Aliment")
+            banc.ecrire("F")
+            banc.attendre_texte("non v")
+            for touche, texte, quoi in (("P", "programm", "P to its message (640 ms of waits)"),
+                                        ("L", "lue", "L to the redrawn table and message")):
+                t0 = time.monotonic()
+                banc.ecrire(touche)
+                banc.attendre(lambda: texte in banc.ligne(23), 10, quoi)
+                print("%-40s %.1f ms" % (quoi + ":", (time.monotonic() - t0) * 1000))
             banc.taper("Escape")
             print("exit status:          %d" % banc.attendre_fin())
 
