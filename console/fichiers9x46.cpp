@@ -5,6 +5,20 @@
 #include "platform/conio.h"
 #include "platform/interpreteur.h"
 
+namespace {
+
+// The load that ends C and M: the table is drawn again in any case.
+void ChargerEtAfficher() {
+    int ok = ChargerData();
+    AfficheBuffer9x46();
+    if (ok)
+        AfficheMessage9x46("Buffer charg\202...");
+    else
+        AfficheMessage9x46("Erreur : buffer non charg\202.");
+}
+
+}  // namespace
+
 void ToucheSauver9x46() {
     if (SauverData())
         AfficheMessage9x46("Buffer sauv\202...");
@@ -13,12 +27,7 @@ void ToucheSauver9x46() {
 }
 
 void ToucheCharger9x46() {
-    int ok = ChargerData();
-    AfficheBuffer9x46();
-    if (ok)
-        AfficheMessage9x46("Buffer charg\202...");
-    else
-        AfficheMessage9x46("Erreur : buffer non charg\202.");
+    ChargerEtAfficher();
 }
 
 void ToucheModifier9x46() {
@@ -30,10 +39,5 @@ void ToucheModifier9x46() {
     // not looked at; the file on disk tells what the editor did.
     executer_commande(siz9x46 == 16 ? "edit NMC9306.TXT" : "edit NMC9346.TXT");
     Presentation9x46();
-    int ok = ChargerData();
-    AfficheBuffer9x46();
-    if (ok)
-        AfficheMessage9x46("Buffer charg\202...");
-    else
-        AfficheMessage9x46("Erreur : buffer non charg\202.");
+    ChargerEtAfficher();
 }
