@@ -24,23 +24,10 @@ void etat_puce_lue() {
     });
 }
 
-// The instruction bytes of the frames sent, read back from DI on the
-// rising SK edges (after the dummy pulse and the start bit).
+// The instruction bytes of the frames sent.
 std::vector<int> codes_envoyes() {
     std::vector<int> codes;
-    uint8_t avant = 0;
-    std::vector<int> bits;
-    for (const faux_port::Evenement& e : faux_port::evenements()) {
-        if (e.genre != faux_port::Genre::ecriture || e.adresse != 0x378) continue;
-        if (!(avant & 0x04) && (e.valeur & 0x04)) bits.clear();
-        if (!(avant & 0x02) && (e.valeur & 0x02)) bits.push_back((e.valeur >> 3) & 1);
-        if ((avant & 0x04) && !(e.valeur & 0x04)) {
-            int code = 0;
-            for (int i = 2; i < 10; i++) code = code << 1 | bits[i];
-            codes.push_back(code);
-        }
-        avant = e.valeur;
-    }
+    for (const faux_port::Trame& t : faux_port::trames()) codes.push_back(t.code);
     return codes;
 }
 

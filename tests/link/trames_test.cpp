@@ -168,32 +168,6 @@ TEST_F(Trames, TheInstructionBytesAreTheOnesTheChipKnows) {
     EXPECT_EQ(ERASE, 0x20);
 }
 
-// The instruction byte of each frame, read back from DI on the rising SK edges.
-struct Trame {
-    uint8_t code;
-    uint16_t donnees;
-};
-
-std::vector<Trame> trames_vues() {
-    std::vector<Trame> v;
-    uint8_t avant = 0xF0;
-    std::vector<int> bits;
-    for (const Evenement& e : faux_port::evenements()) {
-        if (e.genre != Genre::ecriture || e.adresse != 0x378) continue;
-        if (!(avant & 0x04) && (e.valeur & 0x04)) bits.clear();
-        if (!(avant & 0x02) && (e.valeur & 0x02)) bits.push_back((e.valeur >> 3) & 1);
-        if ((avant & 0x04) && !(e.valeur & 0x04)) {
-            // bits[0] is the dummy pulse, bits[1] the start bit.
-            Trame t{0, 0};
-            for (int i = 0; i < 8; i++) t.code = static_cast<uint8_t>(t.code << 1 | bits[2 + i]);
-            for (size_t i = 10; i < bits.size(); i++) t.donnees = static_cast<uint16_t>(t.donnees << 1 | bits[i]);
-            v.push_back(t);
-        }
-        avant = e.valeur;
-    }
-    return v;
-}
-
 TEST_F(Trames, ReadAllOfNothingTouchesNothing) {
     uint16_t tampon[64];
     for (uint16_t& t : tampon) t = 0x1234;
@@ -209,7 +183,7 @@ TEST_F(Trames, ReadAllOf16ReadsRegisters0To15InOrderAndLeavesTheRest) {
     for (uint16_t& t : tampon) t = 0x1234;
     faux_port::etat([](int) -> uint8_t { return 0xFF; });
     ReadAll(tampon, 16);
-    std::vector<Trame> vues = trames_vues();
+    std::vector<faux_port::Trame> vues = faux_port::trames();
     ASSERT_EQ(vues.size(), 16u);
     for (int i = 0; i < 16; i++) EXPECT_EQ(vues[i].code, 0x80 | i);
     for (int i = 0; i < 16; i++) EXPECT_EQ(tampon[i], 0xFFFF) << i;
@@ -221,7 +195,7 @@ TEST_F(Trames, WriteAllOf64WritesEveryRegisterInOrderEachFollowedBy10ms) {
     uint16_t tampon[64];
     for (int i = 0; i < 64; i++) tampon[i] = static_cast<uint16_t>(0xA500 + i);
     WriteAll(tampon, 64);
-    std::vector<Trame> vues = trames_vues();
+    std::vector<faux_port::Trame> vues = faux_port::trames();
     ASSERT_EQ(vues.size(), 64u);
     for (int i = 0; i < 64; i++) {
         EXPECT_EQ(vues[i].code, 0x40 | i);

@@ -53,6 +53,27 @@ std::vector<uint8_t> ecritures(uint16_t adresse) {
 
 void etat(std::function<uint8_t(int)> fournisseur) { fournisseur_etat = std::move(fournisseur); }
 
+std::vector<Trame> trames(uint16_t base) {
+    std::vector<Trame> v;
+    uint8_t avant = 0;
+    std::vector<int> bits;
+    for (const Evenement& e : journal) {
+        if (e.genre != Genre::ecriture || e.adresse != base) continue;
+        if (!(avant & 0x04) && (e.valeur & 0x04)) bits.clear();
+        if (!(avant & 0x02) && (e.valeur & 0x02)) bits.push_back((e.valeur >> 3) & 1);
+        if ((avant & 0x04) && !(e.valeur & 0x04)) {
+            // bits[0] is the dummy pulse, bits[1] the start bit; at() throws,
+            // failing the test, on a frame too short to hold an instruction.
+            Trame t{0, 0};
+            for (int i = 0; i < 8; i++) t.code = static_cast<uint8_t>(t.code << 1 | bits.at(2 + i));
+            for (size_t i = 10; i < bits.size(); i++) t.donnees = static_cast<uint16_t>(t.donnees << 1 | bits[i]);
+            v.push_back(t);
+        }
+        avant = e.valeur;
+    }
+    return v;
+}
+
 uint8_t registre(uint16_t adresse) {
     auto it = registres.find(adresse);
     return it == registres.end() ? 0 : it->second;

@@ -42,6 +42,17 @@ std::vector<uint8_t> ecritures(uint16_t adresse);
 // status reads made so far (from 0). By default 0xFF.
 void etat(std::function<uint8_t(int lecture)> fournisseur);
 
+// A frame as the chip takes it in: DI on each rising SK edge while CS is
+// high, after the dummy pulse and the start bit; donnees holds the bits after
+// the instruction byte (none for a frame without data phase).
+struct Trame {
+    uint8_t code;
+    uint16_t donnees;
+};
+
+// The frames written so far to the data register at base, in order.
+std::vector<Trame> trames(uint16_t base = 0x378);
+
 // Value last written to an address (0 if none).
 uint8_t registre(uint16_t adresse);
 
