@@ -54,15 +54,7 @@ Modele m = modele_initial();
 int largeur() { return m.droite - m.gauche + 1; }
 int hauteur() { return m.bas - m.haut + 1; }
 
-// Absolute cell, from 1.
-void poser(int ax, int ay, uint8_t car) {
-    Cellule& c = m.cellules[ay - 1][ax - 1];
-    if (c.car != car || c.texte != m.texte || c.fond != m.fond) {
-        c = Cellule{car, m.texte, m.fond};
-        m.change = true;
-    }
-}
-
+// Absolute cell, from 1; only a real change counts as one.
 void copier(int ax, int ay, const Cellule& source) {
     Cellule& c = m.cellules[ay - 1][ax - 1];
     if (c.car != source.car || c.texte != source.texte || c.fond != source.fond) {
@@ -70,6 +62,9 @@ void copier(int ax, int ay, const Cellule& source) {
         m.change = true;
     }
 }
+
+// A byte in the current colours.
+void poser(int ax, int ay, uint8_t car) { copier(ax, ay, Cellule{car, m.texte, m.fond}); }
 
 // Only the window's rectangle moves; the new bottom row is blank in the
 // current colours.
@@ -244,8 +239,8 @@ int cscanf(const char* format, ...) {
 namespace ecran {
 
 void montrer() {
-    int ax = m.gauche + m.x - 1;
-    int ay = m.haut + m.y - 1;
+    const int ax = curseur_x();
+    const int ay = curseur_y();
     if (!m.change && ax == m.montre_x && ay == m.montre_y) return;
     terminal::montrer(m.cellules, ax, ay);
     m.change = false;
