@@ -1,6 +1,6 @@
 // The operator console: the screen, the key handler and the command keys.
 #pragma once
-#include "etat9x46.h"
+#include "state/etat9x46.h"
 
 // The whole screen but the register table; leaves the main window selected,
 // white on blue.

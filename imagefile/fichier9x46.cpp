@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "console/etat9x46.h"
+#include "state/etat9x46.h"
 
 int fichier9x46 = -1;
 

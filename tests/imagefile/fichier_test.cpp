@@ -5,7 +5,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
-#include "console/etat9x46.h"
+#include "state/etat9x46.h"
 #include "dossier_temporaire.h"
 #include "imagefile/fichier9x46.h"
 

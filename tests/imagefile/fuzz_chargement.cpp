@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "console/etat9x46.h"
+#include "state/etat9x46.h"
 #include "imagefile/fichier9x46.h"
 
 namespace {

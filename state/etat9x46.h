@@ -1,7 +1,7 @@
-// The console's globals, shared with the link's callers and the register file.
+// The globals that the console and the register file share: the register
+// image, the memory type and the quit flag. They live below both.
 #pragma once
 #include <cstdint>
-#include <cstdio>
 
 // The register image: entry i is register i of the chip; 0xFFFF where the
 // value has not been obtained.
