@@ -59,18 +59,29 @@ int Commande(uint8_t fonction) {
 }
 
 uint16_t Read(uint8_t adresse) {
+    uint16_t valeur = 0;
+    ReadRepond(adresse, &valeur);
+    return valeur;
+}
+
+int ReadRepond(uint8_t adresse, uint16_t* valeur) {
     uint8_t code = OP_READ | (adresse & MASQUE_ADRESSE);
     Debut();
     EnvoieCode(code);
-    uint16_t valeur = 0;
+    // Once the last address bit is in, a powered chip drives DO low for the
+    // dummy bit; with no chip, or none powered, the line floats high. One
+    // sample, SK low, before the first data clock.
+    int repond = Get_DO() == 0 ? 1 : 0;
+    uint16_t lu = 0;
     for (int posi = 15; posi >= 0; posi--) {
         EnvoieBit(0);
         // Sampled only once SK is low again: the chip moves DO on the rising edge.
         uint8_t bit = Get_DO();
-        valeur += static_cast<uint16_t>(bit << posi);
+        lu += static_cast<uint16_t>(bit << posi);
     }
     Fin();
-    return valeur;
+    *valeur = lu;
+    return repond;
 }
 
 void Write(uint8_t adresse, uint16_t data) {

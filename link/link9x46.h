@@ -38,13 +38,19 @@ int Commande(uint8_t fonction);
 
 // READ, WRITE and ERASE of one register; the address is masked to 6 bits.
 uint16_t Read(uint8_t adresse);
+// READ of one register into *valeur; returns 1 when a chip answered, 0 when
+// DO was not low at the dummy bit (no chip, or one without supply). *valeur
+// gets the sampled levels either way.
+int ReadRepond(uint8_t adresse, uint16_t* valeur);
 void Write(uint8_t adresse, uint16_t data);
 void Erase(uint8_t adresse);  // waits 10 ms after the frame
 
 // --- Runs of registers ----------------------------------------------------
 
 // Registers 0 to nb_reg - 1 into tampon; entries from nb_reg up untouched.
-void ReadAll(uint16_t* tampon, uint8_t nb_reg);
+// Returns 1 when every register of the run answered, 0 otherwise (tampon is
+// filled with the sampled levels all the same).
+int ReadAll(uint16_t* tampon, uint8_t nb_reg);
 
 // Programs registers 0 to nb_reg - 1 from tampon, 10 ms after each.
 void WriteAll(const uint16_t* tampon, uint8_t nb_reg);

@@ -3,10 +3,12 @@
 
 #include "platform/delai.h"
 
-void ReadAll(uint16_t* tampon, uint8_t nb_reg) {
+int ReadAll(uint16_t* tampon, uint8_t nb_reg) {
+    int tous = 1;
     for (uint8_t registre = 0; registre < nb_reg; registre++) {
-        tampon[registre] = Read(registre);
+        if (!ReadRepond(registre, &tampon[registre])) tous = 0;
     }
+    return tous;
 }
 
 void WriteAll(const uint16_t* tampon, uint8_t nb_reg) {

@@ -119,7 +119,7 @@ TEST_F(Trames, FramesWithTheSupplyOffKeepItOff) {
     EXPECT_EQ(faux_port::ecritures(0x378), trame("S 11000001 E", 0x00));
 }
 
-TEST_F(Trames, ReadSamplesDOOnlyAfterSKHasFallenInTheDataPhase) {
+TEST_F(Trames, ReadSamplesDOAtTheDummyBitThenAfterSKHasFallenInTheDataPhase) {
     Read(0);
     uint8_t donnees = 0xF0;
     int fronts_descendants = 0;
@@ -132,16 +132,76 @@ TEST_F(Trames, ReadSamplesDOOnlyAfterSKHasFallenInTheDataPhase) {
             echantillons++;
             EXPECT_EQ(donnees & 0x02, 0) << "DO sampled while SK is high";
             EXPECT_EQ(donnees & 0x04, 0x04) << "DO sampled outside the frame";
-            // One dummy pulse, the start bit and 8 instruction bits come first.
-            EXPECT_EQ(fronts_descendants, 10 + echantillons);
+            // One dummy pulse, the start bit and the 8 instruction bits come
+            // first: the first sample is the dummy bit, then one per data pulse.
+            EXPECT_EQ(fronts_descendants, 9 + echantillons);
         }
     }
-    EXPECT_EQ(echantillons, 16);
+    EXPECT_EQ(echantillons, 17);
+}
+
+// A successful READ, event by event: each line state is a read-back of the
+// data register and one write, as for every frame; the only status reads are
+// the dummy-bit sample, right after the eighth instruction bit with SK low,
+// and one after each of the 16 data pulses.
+TEST_F(Trames, ReadFrameIsTheLineStatesWithOneSampleAtTheDummyBit) {
+    // A chip answering 0x8001: the dummy 0, then D15 to D0.
+    faux_port::etat([](int n) -> uint8_t { return n == 1 || n == 16 ? 0x08 : 0x00; });
+    uint16_t valeur = 0;
+    EXPECT_EQ(ReadRepond(5, &valeur), 1);
+    EXPECT_EQ(valeur, 0x8001);
+
+    std::vector<Evenement> attendu;
+    uint8_t avant = 0xF0;
+    auto etats = [&](const std::string& forme) {
+        for (uint8_t v : trame(forme)) {
+            attendu.push_back(faux_port::lecture(0x378, avant));
+            attendu.push_back(faux_port::ecriture(0x378, v));
+            avant = v;
+        }
+    };
+    etats("S 10000101");
+    // The eighth instruction bit (A0 = 1) has just been clocked: SK low, CS high.
+    ASSERT_EQ(avant, 0xFC);
+    attendu.push_back(faux_port::lecture(0x379, 0x00));  // the dummy bit
+    for (int i = 0; i < 16; i++) {
+        etats("r");
+        attendu.push_back(faux_port::lecture(0x379, i == 0 || i == 15 ? 0x08 : 0x00));
+    }
+    etats("E");
+
+    const std::vector<Evenement>& vus = faux_port::evenements();
+    ASSERT_EQ(vus.size(), attendu.size());
+    for (size_t i = 0; i < vus.size(); i++)
+        EXPECT_EQ(faux_port::texte(vus[i]), faux_port::texte(attendu[i])) << "event " << i;
+    EXPECT_TRUE(horloge_virtuelle::attentes().empty());
+}
+
+TEST_F(Trames, ReadTellsWhetherDOWasLowAtTheDummyBit) {
+    const struct { const char* nom; uint8_t factice; bool repond; } cas[] = {
+        {"DO low", 0xF7, true},
+        {"DO low, every other input low", 0x00, true},
+        {"DO high: nothing drives it", 0x08, false},
+        {"every input high", 0xFF, false},
+    };
+    for (auto c : cas) {
+        faux_port::reinitialiser();
+        // Data bits as a chip holding 0x1234 would send them.
+        faux_port::etat([&](int n) -> uint8_t {
+            if (n == 0) return c.factice;
+            return (0x1234 >> (16 - n)) & 1 ? 0x08 : 0x00;
+        });
+        uint16_t valeur = 0;
+        EXPECT_EQ(ReadRepond(7, &valeur), c.repond ? 1 : 0) << c.nom;
+        EXPECT_EQ(valeur, 0x1234) << c.nom;
+    }
 }
 
 TEST_F(Trames, ReadAssemblesTheFirstSampleAsBit15) {
+    // Status read 0 is the dummy bit (low: a chip answers); data bit posi
+    // is read 16 - posi.
     const struct { int lecture_haute; uint16_t attendu; } cas[] = {
-        {0, 0x8000}, {15, 0x0001}, {7, 0x0100}, {-1, 0x0000},
+        {1, 0x8000}, {16, 0x0001}, {8, 0x0100}, {-1, 0x0000},
     };
     for (auto c : cas) {
         faux_port::reinitialiser();
@@ -171,7 +231,7 @@ TEST_F(Trames, TheInstructionBytesAreTheOnesTheChipKnows) {
 TEST_F(Trames, ReadAllOfNothingTouchesNothing) {
     uint16_t tampon[64];
     for (uint16_t& t : tampon) t = 0x1234;
-    ReadAll(tampon, 0);
+    EXPECT_EQ(ReadAll(tampon, 0), 1);
     WriteAll(tampon, 0);
     EXPECT_TRUE(faux_port::evenements().empty());
     EXPECT_TRUE(horloge_virtuelle::attentes().empty());
@@ -182,13 +242,38 @@ TEST_F(Trames, ReadAllOf16ReadsRegisters0To15InOrderAndLeavesTheRest) {
     uint16_t tampon[64];
     for (uint16_t& t : tampon) t = 0x1234;
     faux_port::etat([](int) -> uint8_t { return 0xFF; });
-    ReadAll(tampon, 16);
+    // DO high throughout, the dummy bit included: nothing answered, and the
+    // run still holds what was sampled.
+    EXPECT_EQ(ReadAll(tampon, 16), 0);
     std::vector<faux_port::Trame> vues = faux_port::trames();
     ASSERT_EQ(vues.size(), 16u);
     for (int i = 0; i < 16; i++) EXPECT_EQ(vues[i].code, 0x80 | i);
     for (int i = 0; i < 16; i++) EXPECT_EQ(tampon[i], 0xFFFF) << i;
     for (int i = 16; i < 64; i++) EXPECT_EQ(tampon[i], 0x1234) << i;
     EXPECT_TRUE(horloge_virtuelle::attentes().empty());
+}
+
+TEST_F(Trames, ReadAllAnswersOnlyWhenEveryRegisterOfTheRunAnswered) {
+    // 17 status reads a register: the dummy bit, then 16 data bits, all high
+    // (a blank chip); the dummy bit is low but for the silent register's.
+    const struct { const char* nom; int silencieux; int attendu; } cas[] = {
+        {"all answer", -1, 1},
+        {"the first is silent", 0, 0},
+        {"the last is silent", 15, 0},
+        {"one in the middle is silent", 7, 0},
+    };
+    for (auto c : cas) {
+        faux_port::reinitialiser();
+        faux_port::etat([&](int n) -> uint8_t {
+            if (n % 17 != 0) return 0xFF;
+            return n / 17 == c.silencieux ? 0xFF : 0xF7;
+        });
+        uint16_t tampon[64];
+        for (uint16_t& t : tampon) t = 0x1234;
+        EXPECT_EQ(ReadAll(tampon, 16), c.attendu) << c.nom;
+        for (int i = 0; i < 16; i++) EXPECT_EQ(tampon[i], 0xFFFF) << c.nom << " " << i;
+        EXPECT_EQ(faux_port::trames().size(), 16u) << c.nom;  // the run goes to its end
+    }
 }
 
 TEST_F(Trames, WriteAllOf64WritesEveryRegisterInOrderEachFollowedBy10ms) {
