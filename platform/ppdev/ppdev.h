@@ -104,7 +104,11 @@ bool prendre(uint16_t base, std::string& message);
 // Also done at exit.
 void liberer();
 
-// How long a data-register write is held before the next port access.
-constexpr int64_t TENUE_NS = 1000;
+// How long a data-register write is held before the next port access. The
+// slowest parts of the family want SK high and low at least 1 us each (250
+// kHz at most) and give DO valid only up to 2 us after a rising edge; one bit
+// is three line states, and DO is read right after the third, so 2 us a
+// line state keeps within both, about the pace of the ISA-era port.
+constexpr int64_t TENUE_NS = 2000;
 
 }  // namespace ppdev

@@ -98,6 +98,7 @@ uint8_t entree(uint16_t adresse) {
 void sortie(uint16_t adresse, uint8_t valeur) { noter("outb " + hex(adresse) + " " + hex(valeur)); }
 
 int64_t maintenant_ns() {
+    if (r.horloge_reelle) return ppdev::systeme_reel().maintenant_ns();
     const int64_t t = temps;
     temps += r.pas_ns;
     return t;
@@ -105,6 +106,7 @@ int64_t maintenant_ns() {
 
 void tenir_jusqu_a(int64_t echeance) {
     noter("hold until " + std::to_string(echeance));
+    if (r.horloge_reelle) ppdev::systeme_reel().tenir_jusqu_a(echeance);
     if (temps < echeance) temps = echeance;
 }
 
@@ -177,6 +179,7 @@ void nettoyer_proc() {
 const std::vector<std::string>& journal() { return lignes; }
 void effacer_journal() { lignes.clear(); }
 const std::string& racine_dev() { return dev; }
+int64_t temps_ns() { return temps; }
 
 std::string creer_proc(const std::map<int, std::string>& parports, bool sans_dossier) {
     std::string modele = (std::filesystem::temp_directory_path() / "proc-XXXXXX").string();

@@ -29,6 +29,9 @@ struct Reglages {
 
     // The clock: starts at 5000 ns and moves by pas_ns at each reading.
     int64_t pas_ns = 0;
+    // Or the machine's monotonic clock and a real hold (for measurements);
+    // the holds are still recorded.
+    bool horloge_reelle = false;
 
     // Identity.
     uid_t uid = 1000;
@@ -47,6 +50,9 @@ void installer(const Reglages& r, const std::string& racine_proc);
 // Everything asked of the fake since installer().
 const std::vector<std::string>& journal();
 void effacer_journal();
+
+// The fake clock's time now, without moving it.
+int64_t temps_ns();
 
 // The folder passed as the device root: the fake prefixes /dev paths with it.
 const std::string& racine_dev();

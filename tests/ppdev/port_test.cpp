@@ -65,31 +65,87 @@ TEST_F(Port, LaLiaisonPasseParPpdevEtChaqueEcritureDeDonneesEstTenue) {
     EXPECT_THAT(journal(), ElementsAreArray(suivies(prise_parport0, {
                                                                         "PPWCONTROL 0x00",
                                                                         "PPWDATA 0x00",
-                                                                        "hold until 6000",
-                                                                        "PPWDATA 0xF0",
                                                                         "hold until 7000",
+                                                                        "PPWDATA 0xF0",
+                                                                        "hold until 9000",
                                                                         "PPWDATA 0xFE",
-                                                                        "hold until 8000",
+                                                                        "hold until 11000",
                                                                         "PPRSTATUS -> 0x08",
                                                                         "PPWDATA 0xF0",
                                                                     })));
 }
 
-TEST_F(Port, AucuneTenueQuandLEcritureADejaDureUneMicroseconde) {
+// The hold makes up only what a write has not already lasted: the fake
+// clock moves by pas_ns at each reading.
+TEST_F(Port, LaTenueCompleteJusquADeuxMicrosecondesSeulement) {
+    const struct {
+        int64_t pas_ns;
+        Lignes attendu;
+    } cas[] = {
+        {1000, {"PPWCONTROL 0x00", "PPWDATA 0x00", "hold until 7000", "PPWDATA 0x04",
+                "hold until 9000", "PPRSTATUS -> 0xFF"}},
+        {1999, {"PPWCONTROL 0x00", "PPWDATA 0x00", "hold until 7000", "PPWDATA 0x04",
+                "hold until 10998", "PPRSTATUS -> 0xFF"}},
+        {2000, {"PPWCONTROL 0x00", "PPWDATA 0x00", "PPWDATA 0x04", "PPRSTATUS -> 0xFF"}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.pas_ns);
+        Reglages r;
+        r.pas_ns = c.pas_ns;
+        monter(r, {{0, A_0x378}});
+
+        SetPort(0x378);
+        Set_CS_SK_DI(1, 0, 0);
+        Get_DO();
+
+        EXPECT_THAT(journal(), ElementsAreArray(suivies(prise_parport0, c.attendu)));
+    }
+}
+
+// A whole READ frame on the port: every data write is held 2 us before the
+// next access, the status reads included, and the reads come where the
+// link puts them: the dummy bit after the 31st line state (the start
+// sequence and the instruction byte), then one after each data pulse.
+TEST_F(Port, UneLectureTientChaqueEtatDeLigneDeuxMicrosecondes) {
     Reglages r;
-    r.pas_ns = 2000;  // each reading of the clock is 2 us after the last
+    r.etat = 0x00;  // DO low: a chip answering 0x0000
     monter(r, {{0, A_0x378}});
-
     SetPort(0x378);
-    Set_CS_SK_DI(1, 0, 0);
-    Get_DO();
+    AlimON();
+    faux_systeme::effacer_journal();
 
-    EXPECT_THAT(journal(), ElementsAreArray(suivies(prise_parport0, {
-                                                                        "PPWCONTROL 0x00",
-                                                                        "PPWDATA 0x00",
-                                                                        "PPWDATA 0x04",
-                                                                        "PPRSTATUS -> 0xFF",
-                                                                    })));
+    uint16_t valeur = 0xFFFF;
+    EXPECT_EQ(ReadRepond(5, &valeur), 1);
+    EXPECT_EQ(valeur, 0x0000);
+
+    // The clock stands still but for the holds: SetPort's write at 5000 was
+    // held until 7000, when AlimON's went out; that one is still being held.
+    int64_t temps = 7000;
+    int ecritures = 0;
+    std::vector<int> lectures_apres;  // number of data writes before each status read
+    bool tenue_due = true;
+    for (const std::string& l : journal()) {
+        if (l.rfind("hold until ", 0) == 0) {
+            EXPECT_TRUE(tenue_due) << l;
+            EXPECT_EQ(std::stoll(l.substr(11)), temps + 2000) << "after write " << ecritures;
+            temps += 2000;
+            tenue_due = false;
+            continue;
+        }
+        EXPECT_FALSE(tenue_due) << l << ": an access before the last write had lasted 2 us";
+        if (l.rfind("PPWDATA ", 0) == 0) {
+            ecritures++;
+            tenue_due = true;
+        } else if (l == "PPRSTATUS -> 0x00") {
+            lectures_apres.push_back(ecritures);
+        } else {
+            ADD_FAILURE() << "unexpected " << l;
+        }
+    }
+    EXPECT_EQ(ecritures, 80);
+    std::vector<int> attendu = {31};
+    for (int i = 1; i <= 16; i++) attendu.push_back(31 + 3 * i);
+    EXPECT_EQ(lectures_apres, attendu);
 }
 
 TEST_F(Port, LeRegistreDeDonneesRelitLaDerniereValeurEcrite) {
@@ -162,9 +218,9 @@ TEST_F(Port, SansParportDuNoyauLAccesDirectAuxTroisRegistres) {
                                "inb 0x378 -> 0x00",
                                "outb 0x37A 0x00",
                                "outb 0x378 0x00",
-                               "hold until 6000",
-                               "outb 0x378 0x06",
                                "hold until 7000",
+                               "outb 0x378 0x06",
+                               "hold until 9000",
                                "inb 0x379 -> 0xFF",
                                "ioperm 0x378 3 0",
                            }));

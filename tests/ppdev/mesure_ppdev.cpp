@@ -1,0 +1,59 @@
+// How long a read of the whole chip (the L key's ReadAll of 64 registers)
+// takes on the real-port path, with each data write held as the backend
+// holds it, through the recording device: once on the fake clock (the holds
+// alone), once on the machine's clock with real holds (the holds and the
+// backend's own work; the recording device answers each ioctl at once, so a
+// real port card adds its own access times). Prints figures; asserts nothing.
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "link/link9x46.h"
+#include "platform/ppdev/ppdev.h"
+#include "tests/ppdev/faux_systeme.h"
+
+namespace {
+
+using horloge = std::chrono::steady_clock;
+
+void monter(bool horloge_reelle) {
+    faux_systeme::Reglages r;
+    r.etat = 0x00;  // DO low: a chip that answers, every register 0x0000
+    r.horloge_reelle = horloge_reelle;
+    faux_systeme::installer(r, faux_systeme::creer_proc({{0, "888\t1912\n"}}));
+    SetPort(0x378);
+    AlimON();
+}
+
+}  // namespace
+
+int main() {
+    uint16_t tampon[64];
+
+    monter(false);
+    int64_t t0 = faux_systeme::temps_ns();
+    int repond = ReadAll(tampon, 64);
+    Set_CS_SK_DI(0, 0, 0);  // the last write's hold is paid by the next access
+    int64_t virtuel = faux_systeme::temps_ns() - t0;
+    std::printf("Data-register hold: %lld ns\n", static_cast<long long>(ppdev::TENUE_NS));
+    std::printf("ReadAll(64) on the fake clock (holds only): %.3f ms, answered: %d\n",
+                virtuel / 1e6, repond);
+
+    monter(true);
+    constexpr int tours = 20;
+    double total = 0, meilleur = 1e9;
+    for (int i = 0; i < tours; i++) {
+        faux_systeme::effacer_journal();
+        auto debut = horloge::now();
+        ReadAll(tampon, 64);
+        Set_CS_SK_DI(0, 0, 0);
+        double ms = std::chrono::duration<double, std::milli>(horloge::now() - debut).count();
+        total += ms;
+        if (ms < meilleur) meilleur = ms;
+    }
+    std::printf("ReadAll(64) on the machine's clock with real holds: %.3f ms mean of %d, %.3f ms best\n",
+                total / tours, tours, meilleur);
+    ppdev::liberer();
+    faux_systeme::nettoyer_proc();
+    return 0;
+}
