@@ -11,7 +11,7 @@
 
 namespace banc {
 
-enum class Puce { nmc9306, nmc9346 };
+enum class Puce { nmc9306, nmc9346, aucune };  // aucune: an empty socket, DO floats high
 
 // What the chip sees go wrong on its lines.
 enum class Defaut {
@@ -30,14 +30,15 @@ struct Releve {
 
 // Everything as at program start: a blank NMC9346 (every register 0xFFFF),
 // port registers 0, unpowered, write-disabled, bench time 0, no fault, no
-// image or trace file, and the settings not yet read (the next port access
-// reads them).
+// image, trace or log file, and the settings not yet read (the next port
+// access reads them).
 void reinitialiser();
 
-// Puts a blank chip of that part in the socket; the rest is left as it is.
+// Puts a blank chip of that part in the socket (or empties it); the rest is
+// left as it is.
 void choisir_puce(Puce puce);
 Puce puce();
-int nb_registres();  // 16 or 64
+int nb_registres();  // 16 or 64; 0 for an empty socket
 
 // The chip's content, register by register (0 to nb_registres() - 1).
 void ecrire_contenu(int registre, uint16_t valeur);
@@ -51,8 +52,8 @@ bool alimentee();
 bool ecriture_permise();
 bool cycle_en_cours();
 
-// Reads EEPROM9X46_SIM_CHIP, EEPROM9X46_SIM_IMAGE and EEPROM9X46_SIM_TRACE
-// and applies those that are set and not empty. On an invalid value it
+// Reads EEPROM9X46_SIM_CHIP, EEPROM9X46_SIM_IMAGE, EEPROM9X46_SIM_TRACE and
+// EEPROM9X46_SIM_LOG and applies those that are set and not empty. On an invalid value it
 // applies nothing more, puts one line naming the variable, the value and what
 // is accepted in erreur, and returns false. The first port access after
 // reinitialiser() calls it and ends the program with status 2 on failure.
@@ -60,7 +61,7 @@ bool lire_reglages(std::string& erreur);
 
 // End of session: a programming cycle still running is let finish (the
 // supply stays as the program left it), the trace gets its last time and is
-// written out. Runs at program exit; tests may call it.
+// written out, the log is closed. Runs at program exit; tests may call it.
 void terminer();
 
 }  // namespace banc

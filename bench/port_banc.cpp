@@ -28,6 +28,7 @@
 
 #include "banc.h"
 #include "fichiers_banc.h"
+#include "journal_banc.h"
 #include "platform/port.h"
 
 namespace banc {
@@ -49,13 +50,20 @@ constexpr uint64_t DUREE_CYCLE_US = 10000;  // self-timed programming, the parts
 constexpr size_t RELEVES_MAX = 100000;      // enough for any session worth reading
 
 enum class Phase {
-    repos,           // CS low or no supply
+    repos,           // CS low
     attente_depart,  // CS high, leading zeros
     code,            // the 2 opcode and 6 address bits
     donnees,         // the 16 data bits of WRITE or WRAL
     lecture,         // READ: the dummy 0 then D15 down to D0 on DO
     complete,        // every bit in, waiting for CS to fall
-    ignoree,         // begun during a programming cycle
+};
+
+// Why the instruction being clocked in will do nothing. Its bits are still
+// followed, so that the log can say which instruction it was.
+enum class SansEffet {
+    non,
+    occupee,       // begun during a programming cycle: the chip ignores it
+    hors_tension,  // sent with the supply off: no chip logic runs
 };
 
 enum class Programmation { ecriture, effacement, tout_effacer, tout_ecrire };
@@ -71,6 +79,7 @@ struct Banc {
     bool permise = false;
 
     Phase phase = Phase::repos;
+    SansEffet sans_effet = SansEffet::non;
     int nb_bits = 0;
     uint8_t code = 0;
     uint16_t valeur = 0;  // data coming in, or the register going out
@@ -94,18 +103,28 @@ void vider_memoire() {
     for (uint16_t& mot : banc_.memoire) mot = 0xFFFF;
 }
 
-int registres() { return banc_.puce == Puce::nmc9306 ? 16 : 64; }
+int registres() {
+    switch (banc_.puce) {
+        case Puce::nmc9306: return 16;
+        case Puce::nmc9346: return 64;
+        case Puce::aucune: break;
+    }
+    return 0;
+}
 
 // The NMC9306 decodes only the low 4 of the 6 address bits.
 int registre_de(uint8_t code) { return code & (registres() - 1); }
 
 void relever(Defaut genre) {
-    if (banc_.releves.size() < RELEVES_MAX) banc_.releves.push_back({genre, banc_.temps});
+    if (banc_.releves.size() >= RELEVES_MAX) return;
+    banc_.releves.push_back({genre, banc_.temps});
+    journal_noter(banc_.temps, std::string("fault: ") + nom(genre));
 }
 
 bool niveau_do() {
+    if (banc_.puce == Puce::aucune) return true;  // an empty socket: DO floats high
     if (!banc_.alimentee || !(banc_.donnees & BIT_CS)) return true;  // floats high
-    if (banc_.phase == Phase::lecture) return banc_.sortie;
+    if (banc_.phase == Phase::lecture && banc_.sans_effet == SansEffet::non) return banc_.sortie;
     return !banc_.cycle;  // busy 0, ready 1
 }
 
@@ -145,10 +164,9 @@ void front_montant(bool bit) {
     switch (banc_.phase) {
         case Phase::attente_depart:
             if (!bit) return;  // leading zeros
-            if (banc_.cycle) {
+            if (banc_.sans_effet == SansEffet::non && banc_.cycle) {
                 relever(Defaut::instruction_pendant_cycle);
-                banc_.phase = Phase::ignoree;
-                return;
+                banc_.sans_effet = SansEffet::occupee;
             }
             banc_.phase = Phase::code;
             banc_.nb_bits = 0;
@@ -192,6 +210,40 @@ void front_montant(bool bit) {
     }
 }
 
+// The instruction clocked in so far, as the log names it: "READ 05 -> 1234",
+// "WRITE 05 <- ABCD", "ERAL"; the register as the chip decodes it.
+std::string description() {
+    if (banc_.phase == Phase::code) return "incomplete instruction";
+    char t[32];
+    const int registre = registre_de(banc_.code);
+    const bool avec_donnees = banc_.phase == Phase::complete;
+    switch (banc_.code >> 6) {
+        case 2:
+            if (banc_.sans_effet == SansEffet::non)
+                std::snprintf(t, sizeof t, "READ %02X -> %04X", registre, banc_.valeur);
+            else
+                std::snprintf(t, sizeof t, "READ %02X", registre);
+            return t;
+        case 1:
+            if (avec_donnees)
+                std::snprintf(t, sizeof t, "WRITE %02X <- %04X", registre, banc_.valeur);
+            else
+                std::snprintf(t, sizeof t, "WRITE %02X", registre);
+            return t;
+        case 3: std::snprintf(t, sizeof t, "ERASE %02X", registre); return t;
+        default: break;
+    }
+    switch ((banc_.code >> 4) & 3) {
+        case 3: return "EWEN";
+        case 0: return "EWDS";
+        case 2: return "ERAL";
+        default:
+            if (!avec_donnees) return "WRAL";
+            std::snprintf(t, sizeof t, "WRAL <- %04X", banc_.valeur);
+            return t;
+    }
+}
+
 void programmer(Programmation programmation, int registre, uint16_t donnee) {
     if (!banc_.permise) {
         relever(Defaut::ecriture_interdite);
@@ -206,13 +258,30 @@ void programmer(Programmation programmation, int registre, uint16_t donnee) {
 
 // CS has fallen: a complete instruction takes effect now.
 void fin_instruction() {
+    if (banc_.sans_effet != SansEffet::non) {
+        // Only leading zeros came: no instruction to speak of.
+        if (banc_.phase != Phase::repos && banc_.phase != Phase::attente_depart)
+            journal_noter(banc_.temps, description() + (banc_.sans_effet == SansEffet::occupee
+                                                            ? " refused: busy"
+                                                            : " ignored: no supply"));
+        banc_.phase = Phase::repos;
+        banc_.sans_effet = SansEffet::non;
+        return;
+    }
     switch (banc_.phase) {
         case Phase::code:
         case Phase::donnees: relever(Defaut::instruction_incomplete); break;
         case Phase::lecture:
+            journal_noter(banc_.temps, description());
             if (banc_.nb_bits < 16) relever(Defaut::instruction_incomplete);
             break;
-        case Phase::complete:
+        case Phase::complete: {
+            // EWEN and EWDS are the only ones that a locked chip takes.
+            const int sous_code = (banc_.code >> 4) & 3;
+            const bool verrouillage = (banc_.code >> 6) == 0 && (sous_code == 3 || sous_code == 0);
+            journal_noter(banc_.temps, description() + (!verrouillage && !banc_.permise
+                                                            ? " refused: locked"
+                                                            : ""));
             switch (banc_.code >> 6) {
                 case 1: programmer(Programmation::ecriture, registre_de(banc_.code), banc_.valeur); break;
                 case 3: programmer(Programmation::effacement, registre_de(banc_.code), 0xFFFF); break;
@@ -226,9 +295,33 @@ void fin_instruction() {
                     break;
             }
             break;
+        }
         default: break;
     }
     banc_.phase = Phase::repos;
+}
+
+// One write of the data register as the chip's inputs see it, the supply on
+// or (with alimentee false) off: then nothing is checked and nothing takes
+// effect, and the bits are followed only to name the instruction in the log.
+void suivre_lignes(uint8_t avant, uint8_t valeur, bool alimentee) {
+    const bool cs_avant = avant & BIT_CS, cs = valeur & BIT_CS;
+    const bool sk_avant = avant & BIT_SK, sk = valeur & BIT_SK;
+    const bool di_avant = avant & BIT_DI, di = valeur & BIT_DI;
+    if (!cs) {
+        if (cs_avant) fin_instruction();
+        return;
+    }
+    if (!cs_avant) {
+        banc_.phase = Phase::attente_depart;
+        banc_.sans_effet = alimentee ? SansEffet::non : SansEffet::hors_tension;
+        return;
+    }
+    if (alimentee && sk_avant && sk && di != di_avant) relever(Defaut::di_instable);
+    if (!sk_avant && sk) {
+        if (alimentee && di != di_avant) relever(Defaut::di_instable);
+        front_montant(di);
+    }
 }
 
 void ecrire_donnees(uint8_t valeur) {
@@ -243,9 +336,12 @@ void ecrire_donnees(uint8_t valeur) {
             banc_.alimentee = false;
             banc_.permise = false;
             banc_.phase = Phase::repos;
+            banc_.sans_effet = SansEffet::non;
         }
+        if (banc_.puce == Puce::aucune) return;
         // The inputs' protection diodes would feed the unpowered chip.
         if (valeur & LIGNES) relever(Defaut::lignes_hors_tension);
+        suivre_lignes(avant, valeur, false);
         return;
     }
     if (!banc_.alimentee) {
@@ -253,25 +349,11 @@ void ecrire_donnees(uint8_t valeur) {
         banc_.alimentee = true;
         banc_.permise = false;
         banc_.phase = (valeur & BIT_CS) ? Phase::attente_depart : Phase::repos;
+        banc_.sans_effet = SansEffet::non;
         return;
     }
-
-    const bool cs_avant = avant & BIT_CS, cs = valeur & BIT_CS;
-    const bool sk_avant = avant & BIT_SK, sk = valeur & BIT_SK;
-    const bool di_avant = avant & BIT_DI, di = valeur & BIT_DI;
-    if (!cs) {
-        if (cs_avant) fin_instruction();
-        return;
-    }
-    if (!cs_avant) {
-        banc_.phase = Phase::attente_depart;
-        return;
-    }
-    if (sk_avant && sk && di != di_avant) relever(Defaut::di_instable);
-    if (!sk_avant && sk) {
-        if (di != di_avant) relever(Defaut::di_instable);
-        front_montant(di);
-    }
+    if (banc_.puce == Puce::aucune) return;  // nothing in the socket to see the lines
+    suivre_lignes(avant, valeur, true);
 }
 
 // Each port access takes 1 us of bench time; it happens at the time before
@@ -306,6 +388,7 @@ const char* valeur_variable(const char* nom_variable) {
 
 void reinitialiser() {
     trace_fermer(banc_.temps);
+    journal_fermer();
     banc_.releves.clear();
     banc_.releves.shrink_to_fit();
     banc_ = Banc{};
@@ -357,11 +440,20 @@ bool lire_reglages(std::string& erreur) {
             choisir_puce(Puce::nmc9306);
         } else if (std::strcmp(v, "9346") == 0) {
             choisir_puce(Puce::nmc9346);
+        } else if (std::strcmp(v, "none") == 0) {
+            choisir_puce(Puce::aucune);
         } else {
             erreur = std::string("invalid EEPROM9X46_SIM_CHIP \"") + v +
-                     "\": accepted values are 9306 and 9346 (the default)";
+                     "\": accepted values are 9306, 9346 (the default) and none (an empty socket)";
             return false;
         }
+    }
+    // An empty socket has no content to load or keep.
+    if (const char* v = valeur_variable("EEPROM9X46_SIM_IMAGE"); v && banc_.puce == Puce::aucune) {
+        erreur = std::string("invalid EEPROM9X46_SIM_IMAGE \"") + v +
+                 "\": the socket is empty (EEPROM9X46_SIM_CHIP=none); accepted: no image with "
+                 "an empty socket";
+        return false;
     }
     if (const char* v = valeur_variable("EEPROM9X46_SIM_IMAGE")) {
         std::string raison;
@@ -385,6 +477,14 @@ bool lire_reglages(std::string& erreur) {
             return false;
         }
     }
+    if (const char* v = valeur_variable("EEPROM9X46_SIM_LOG")) {
+        std::string raison;
+        if (!journal_ouvrir(v, raison)) {
+            erreur = std::string("invalid EEPROM9X46_SIM_LOG \"") + v + "\": " + raison +
+                     "; accepted: the name of a file that can be created or overwritten";
+            return false;
+        }
+    }
     return true;
 }
 
@@ -396,6 +496,7 @@ void terminer() {
         fin_de_cycle();
     }
     trace_fermer(fin);
+    journal_fermer();
 }
 
 }  // namespace banc

@@ -56,7 +56,7 @@ protected:
 TEST_P(Liaison, ReadEtReadAllLisentLeContenu) {
     remplir();
     std::vector<uint16_t> tampon(64, 0x5555);
-    ReadAll(tampon.data(), nb);
+    EXPECT_EQ(ReadAll(tampon.data(), nb), 1);  // the chip answered every READ
     for (int r = 0; r < 64; r++) EXPECT_EQ(tampon[r], r < nb ? motif(r) : 0x5555) << "register " << r;
     EXPECT_EQ(Read(nb - 1), motif(nb - 1));
     EXPECT_EQ(Read(0), motif(0));
@@ -111,6 +111,20 @@ TEST_P(Liaison, LaPuceGardeSonContenuEntreDeuxAlimentations) {
     std::vector<uint16_t> relu(64, 0);
     ReadAll(relu.data(), nb);
     for (int r = 0; r < nb; r++) EXPECT_EQ(relu[r], 0x4321) << "register " << r;
+}
+
+TEST_P(Liaison, UneLectureSansAlimentationNeRepondPas) {
+    remplir();
+    uint16_t valeur = 0;
+    EXPECT_EQ(ReadRepond(1, &valeur), 1);
+    EXPECT_EQ(valeur, motif(1));
+    AlimOFF();
+    EXPECT_EQ(ReadRepond(1, &valeur), 0);
+    EXPECT_EQ(valeur, 0xFFFF);  // DO floats high
+    std::vector<uint16_t> tampon(64, 0x5555);
+    EXPECT_EQ(ReadAll(tampon.data(), nb), 0);
+    EXPECT_GT(nombre(Defaut::lignes_hors_tension), 0);
+    banc::reinitialiser();  // those were expected
 }
 
 INSTANTIATE_TEST_SUITE_P(LesDeuxPuces, Liaison, ::testing::Values(Puce::nmc9306, Puce::nmc9346),
@@ -177,6 +191,19 @@ TEST(LiaisonImage, ReadAllLitLeContenuVenuDuFichier) {
     banc::reinitialiser();
     ::unlink(chemin.c_str());
     ::rmdir(dossier.c_str());
+}
+
+// An empty socket: no READ is answered, and nothing is seen on the lines.
+TEST(LiaisonSupportVide, AucuneLectureNEstRepondue) {
+    pilote::banc_neuf();
+    banc::choisir_puce(Puce::aucune);
+    SetPort(0x378);
+    AlimON();
+    std::vector<uint16_t> tampon(64, 0x5555);
+    EXPECT_EQ(ReadAll(tampon.data(), 64), 0);
+    for (int r = 0; r < 64; r++) EXPECT_EQ(tampon[r], 0xFFFF) << "register " << r;
+    EXPECT_EQ(releves(), "");
+    banc::reinitialiser();
 }
 
 }  // namespace

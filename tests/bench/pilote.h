@@ -20,6 +20,7 @@ inline void banc_neuf() {
     unsetenv("EEPROM9X46_SIM_CHIP");
     unsetenv("EEPROM9X46_SIM_IMAGE");
     unsetenv("EEPROM9X46_SIM_TRACE");
+    unsetenv("EEPROM9X46_SIM_LOG");
     banc::reinitialiser();
 }
 

@@ -292,4 +292,36 @@ TEST_F(Puce, CouperLAlimentationPendantUnCycleLAbandonne) {
     EXPECT_EQ(genres(), std::vector<Defaut>{Defaut::coupure_pendant_cycle});
 }
 
+// EEPROM9X46_SIM_CHIP=none: nothing in the socket. DO floats high whatever
+// is sent, powered or not, and nothing sees the lines.
+TEST_F(Puce, UnSupportVideLaisseDOHautQuoiQuOnEnvoie) {
+    banc_neuf();
+    setenv("EEPROM9X46_SIM_CHIP", "none", 1);
+    lignes(0, 0, 0);  // the settings are read here; the supply pins high
+    unsetenv("EEPROM9X46_SIM_CHIP");
+    EXPECT_EQ(banc::puce(), banc::Puce::aucune);
+    EXPECT_EQ(banc::nb_registres(), 0);
+
+    selection();
+    EXPECT_EQ(sortie(), 1);
+    bits(LIRE_5);
+    EXPECT_EQ(sortie(), 1);  // no dummy 0
+    EXPECT_EQ(lire_sortie(16), "1111111111111111");
+    deselection();
+    instruction(EWEN);
+    instruction(ECRIRE_3_1234);
+    selection();
+    EXPECT_EQ(sortie(), 1);  // no busy either
+    deselection();
+    port_attente(10);
+    EXPECT_FALSE(banc::ecriture_permise());
+    EXPECT_FALSE(banc::cycle_en_cours());
+    EXPECT_EQ(banc::contenu(3), 0xFFFF);
+
+    port_ecrire(DONNEES, 0x00);
+    instruction(LIRE_5, false);  // no chip for the lines to feed either
+    EXPECT_EQ(sortie(), 1);
+    EXPECT_TRUE(banc::defauts().empty());
+}
+
 }  // namespace

@@ -74,6 +74,10 @@ const std::vector<Invalide> invalides = {
     {"image in a missing folder", nullptr, "EEPROM9X46_SIM_IMAGE", "@absent/puce.bin", 0},
     {"trace in a missing folder", nullptr, "EEPROM9X46_SIM_TRACE", "@absent/session.vcd", 0},
     {"trace that is a folder", nullptr, "EEPROM9X46_SIM_TRACE", "@session.vcd", -1},
+    {"chip none spelt otherwise", nullptr, "EEPROM9X46_SIM_CHIP", "None", 0},
+    {"image with an empty socket", "none", "EEPROM9X46_SIM_IMAGE", "@puce.bin", 128},
+    {"log in a missing folder", nullptr, "EEPROM9X46_SIM_LOG", "@absent/session.log", 0},
+    {"log that is a folder", nullptr, "EEPROM9X46_SIM_LOG", "@session.log", -1},
 };
 
 std::string preparer(const Invalide& c, const std::string& dossier) {
@@ -104,7 +108,8 @@ TEST_F(Reglages, LesMessagesDisentCeQuiEstAdmis) {
     setenv("EEPROM9X46_SIM_CHIP", "46", 1);
     std::string erreur;
     ASSERT_FALSE(banc::lire_reglages(erreur));
-    EXPECT_EQ(erreur, "invalid EEPROM9X46_SIM_CHIP \"46\": accepted values are 9306 and 9346 (the default)");
+    EXPECT_EQ(erreur, "invalid EEPROM9X46_SIM_CHIP \"46\": accepted values are 9306, 9346 (the "
+                      "default) and none (an empty socket)");
 
     pilote::banc_neuf();
     const std::string image = dossier + "/puce.bin";
@@ -322,7 +327,8 @@ TEST_F(Reglages, LaTraceEstUnVcdDesCinqFils) {
         "#100056", f("1", "SK"), "#100058", f("0", "SK"),
         "#100062", f("1", "SK"), f("0", "DO"),  // last address bit: the dummy 0
         "#100064", f("0", "SK"),
-        "#100068", f("1", "SK"), f("1", "DO"),  // D15
+        // the link reads DO at 100065 (the dummy bit), then clocks D15 out
+        "#100069", f("1", "SK"), f("1", "DO"),  // D15
     };
     ASSERT_GE(v.corps.size(), attendu.size());
     EXPECT_EQ(std::vector<std::string>(v.corps.begin(), v.corps.begin() + attendu.size()), attendu);
@@ -330,6 +336,95 @@ TEST_F(Reglages, LaTraceEstUnVcdDesCinqFils) {
     ASSERT_GE(v.corps.size(), 2u);
     EXPECT_EQ(v.corps[v.corps.size() - 2], f("0", "VCC"));
     EXPECT_EQ(v.corps.back()[0], '#');
+}
+
+// --- The session log ----------------------------------------------------------
+
+std::vector<std::string> lignes_de(const std::string& texte) {
+    std::vector<std::string> v;
+    std::istringstream flux(texte);
+    for (std::string l; std::getline(flux, l);) v.push_back(l);
+    return v;
+}
+
+// Bench time: each line state of a frame is one read and one write of the
+// data register (2 us), each DO sample one status read (1 us). A frame
+// starting at T with N line states and R samples ends with CS falling at
+// T + 2N + R - 1: READ 80 and 17, WRITE 80 and 0, EWEN or ERAL 32 and 0.
+TEST_F(Reglages, LeJournalDitCeQueLaPuceADecodeOuRefuseAuFilDeLEau) {
+    const std::string journal = dossier + "/session.log";
+    setenv("EEPROM9X46_SIM_LOG", journal.c_str(), 1);
+    banc::ecrire_contenu(5, 0x1234);
+    SetPort(0x378);  // 0 and 1 us
+    AlimON();        // 2 us, then 100 ms: the next access at 100003
+    EXPECT_EQ(lire(journal), "");  // created, nothing decoded yet
+
+    EXPECT_EQ(Read(5), 0x1234);    // 100003 to 100179
+    // On disk at once, without waiting for the end of the session.
+    EXPECT_EQ(lire(journal), "100179 READ 05 -> 1234\n");
+    Write(5, 0xABCD);              // locked: 100180 to 100339
+    Commande(ENABLE);              // 100340 to 100403, then 10 ms
+    Write(5, 0xABCD);              // 110404 to 110563: the cycle runs until 120563
+    Commande(ERASE);               // 110564: the start bit rises at 110575; ends at 110627
+    AlimOFF();                     // 120628
+    Read(5);                       // 120629 to 120805, the supply off: CS rises at 120632
+    banc::terminer();
+
+    std::vector<std::string> vues = lignes_de(lire(journal));
+    const std::vector<std::string> attendu = {
+        "100179 READ 05 -> 1234",
+        "100339 WRITE 05 <- ABCD refused: locked",
+        "100339 fault: programming while write-disabled",
+        "100403 EWEN",
+        "110563 WRITE 05 <- ABCD",
+        "110575 fault: instruction during a programming cycle",
+        "110627 ERAL refused: busy",
+    };
+    ASSERT_GE(vues.size(), attendu.size());
+    EXPECT_EQ(std::vector<std::string>(vues.begin(), vues.begin() + attendu.size()), attendu);
+    // Unpowered: every write that drives a line high is a fault (6 of the
+    // start sequence, 24 of the instruction byte, 48 of the data phase),
+    // then the READ that nothing took.
+    std::vector<std::string> reste(vues.begin() + attendu.size(), vues.end());
+    ASSERT_EQ(reste.size(), 79u);
+    EXPECT_EQ(reste.front(), "120632 fault: line driven high with the supply off");
+    for (size_t i = 0; i + 1 < reste.size(); i++)
+        EXPECT_NE(reste[i].find(" fault: line driven high with the supply off"), std::string::npos) << reste[i];
+    EXPECT_EQ(reste.back(), "120805 READ 05 ignored: no supply");
+    EXPECT_EQ(banc::contenu(5), 0xABCD);
+}
+
+TEST_F(Reglages, LeJournalNommeChaqueInstruction) {
+    const std::string journal = dossier + "/session.log";
+    setenv("EEPROM9X46_SIM_LOG", journal.c_str(), 1);
+    setenv("EEPROM9X46_SIM_CHIP", "9306", 1);
+    pilote::lignes(0, 0, 0);  // supply on, lines low; the settings are read here
+    const uint64_t debut = banc::temps_us();
+    pilote::instruction("1 00 110000");                      // EWEN
+    pilote::instruction("1 11 010101");                      // ERASE 21: register 5 of a 9306
+    port_attente(10);
+    pilote::instruction("1 00 100000");                      // ERAL
+    port_attente(10);
+    pilote::instruction("1 00 010000 0101101001011010");     // WRAL
+    port_attente(10);
+    pilote::instruction("1 00 000000");                      // EWDS
+    pilote::instruction("1 10 00011");                       // CS falls one address bit short
+    pilote::instruction("0000");                             // leading zeros only: no instruction
+    banc::terminer();
+
+    std::vector<std::string> vues = lignes_de(lire(journal));
+    std::vector<std::string> textes;
+    uint64_t avant = debut;
+    for (const std::string& l : vues) {
+        const size_t blanc = l.find(' ');
+        ASSERT_NE(blanc, std::string::npos) << l;
+        const uint64_t t = std::stoull(l.substr(0, blanc));
+        EXPECT_GE(t, avant) << l;
+        avant = t;
+        textes.push_back(l.substr(blanc + 1));
+    }
+    EXPECT_EQ(textes, (std::vector<std::string>{"EWEN", "ERASE 05", "ERAL", "WRAL <- 5A5A", "EWDS",
+                                                "fault: incomplete instruction"}));
 }
 
 }  // namespace
