@@ -34,6 +34,7 @@ protected:
     void TearDown() override {
         unsetenv("EEPROM9X46_SIM_IMAGE");
         unsetenv("EEPROM9X46_SIM_CHIP");
+        unsetenv("EEPROM9X46_SIM_LOG");
         banc::reinitialiser();
         std::error_code ignore;
         std::filesystem::remove_all(dossier, ignore);
@@ -51,6 +52,15 @@ protected:
         std::ofstream(image, std::ios::binary) << octets;
         setenv("EEPROM9X46_SIM_IMAGE", image.c_str(), 1);
         setenv("EEPROM9X46_SIM_CHIP", puce, 1);
+        banc::reinitialiser();
+        demarrer_sans_boucle();
+        SetPort(0x378);
+    }
+
+    // An empty socket, then the program's start-up.
+    void demarrer_sans_puce() {
+        unsetenv("EEPROM9X46_SIM_IMAGE");
+        setenv("EEPROM9X46_SIM_CHIP", "none", 1);
         banc::reinitialiser();
         demarrer_sans_boucle();
         SetPort(0x378);
@@ -136,14 +146,18 @@ TEST_F(Banc, LockedChipKeepsItsContentThroughProgramAndErase) {
     for (uint16_t& r : buffer9x46) r = 0x0000;
     frapper("1FOP");
     EXPECT_EQ(puce_lue(), contenu);
+    EXPECT_EQ(message(), "Erreur : m\202moire non programm\202e (verrouill\202e ?).");
     frapper("E");
     EXPECT_EQ(puce_lue(), contenu);
     // E reads the chip back: the table shows it unchanged.
     for (int k = 0; k < 16; k++) EXPECT_EQ(lecture_ecran::texte(3, 5 + k, 27), ligne_64(contenu, k)) << k;
-    EXPECT_EQ(message(), "M\202moire effac\202e...");
-    // Locked from power-up too.
+    EXPECT_EQ(message(), "Erreur : m\202moire non effac\202e (verrouill\202e ?).");
+    // Locked from power-up too. (E has just put the chip's content in the
+    // image: make the image differ again, or P would rightly find it there.)
+    for (uint16_t& r : buffer9x46) r = 0x0000;
     frapper("01P");
     EXPECT_EQ(puce_lue(), contenu);
+    EXPECT_EQ(message(), "Erreur : m\202moire non programm\202e (verrouill\202e ?).");
 }
 
 TEST_F(Banc, EraseAllShowsWhatTheChipHolds) {
@@ -246,7 +260,122 @@ TEST_F(Banc, SupplyTwiceAndReadingAnUnpoweredChip) {
     frapper("L");
     for (int k = 0; k < 16; k++)
         EXPECT_EQ(lecture_ecran::texte(3, 5 + k, 27), "| $FFFF $FFFF $FFFF $FFFF |") << k;
+    EXPECT_EQ(message(), "Erreur : la m\202moire ne r\202pond pas (aliment\202e ?).");
     EXPECT_EQ(puce_lue(), contenu);
+}
+
+// --- The keys check what the chip did -----------------------------------------
+
+const char* const PAS_DE_REPONSE = "Erreur : la m\202moire ne r\202pond pas (aliment\202e ?).";
+
+TEST_F(Banc, ProgramLockedSaysSoThenUnlockedProgramsAndSaysThat) {
+    std::vector<uint16_t> contenu = motif(64, 0x4242);
+    std::vector<uint16_t> image = motif(64, 0x5A00);
+    demarrer("9346", contenu);
+    for (int i = 0; i < 64; i++) buffer9x46[i] = image[i];
+    frapper("1P");  // locked since power-up
+    EXPECT_EQ(message(), "Erreur : m\202moire non programm\202e (verrouill\202e ?).");
+    EXPECT_EQ(puce_lue(), contenu);
+    // P never changes the image: the table shows it, not what was read back.
+    for (int i = 0; i < 64; i++) EXPECT_EQ(buffer9x46[i], image[i]) << i;
+    for (int k = 0; k < 16; k++) EXPECT_EQ(lecture_ecran::texte(3, 5 + k, 27), ligne_64(image, k)) << k;
+
+    banc::reinitialiser();  // forget the refusals; the settings are read again
+    demarrer("9346", contenu);
+    for (int i = 0; i < 64; i++) buffer9x46[i] = image[i];
+    frapper("1FP");
+    EXPECT_EQ(message(), "M\202moire programm\202e...");
+    EXPECT_EQ(puce_lue(), image);
+    sans_defaut();
+}
+
+TEST_F(Banc, EraseAllLockedSaysSoAndShowsWhatItRead) {
+    std::vector<uint16_t> contenu = motif(64, 0x1111);
+    demarrer("9346", contenu);
+    frapper("1E");
+    EXPECT_EQ(message(), "Erreur : m\202moire non effac\202e (verrouill\202e ?).");
+    EXPECT_EQ(puce_lue(), contenu);
+    for (int k = 0; k < 16; k++) EXPECT_EQ(lecture_ecran::texte(3, 5 + k, 27), ligne_64(contenu, k)) << k;
+    frapper("FE");
+    EXPECT_EQ(message(), "M\202moire effac\202e...");
+    EXPECT_EQ(puce_lue(), std::vector<uint16_t>(64, 0xFFFF));
+    for (int k = 0; k < 16; k++)
+        EXPECT_EQ(lecture_ecran::texte(3, 5 + k, 27), "| $FFFF $FFFF $FFFF $FFFF |") << k;
+}
+
+TEST_F(Banc, EraseOneRegisterLockedSaysWhichThenUnlockedErasesIt) {
+    std::vector<uint16_t> contenu = motif(64, 0x2000);
+    demarrer("9346", contenu);
+    frapper("1");
+    // A blank after the number: it ends the read and is then ignored as a key.
+    frapper("Z12 ");
+    EXPECT_EQ(message(), "Erreur : case 12 non effac\202e (verrouill\202e ?).");
+    EXPECT_EQ(puce_lue(), contenu);
+    EXPECT_EQ(lecture_ecran::texte(3, 8, 27), ligne_64(contenu, 3));
+    frapper("FZ12 ");
+    EXPECT_EQ(message(), "Effacement de la case 12");
+    std::vector<uint16_t> attendu = contenu;
+    attendu[12] = 0xFFFF;
+    EXPECT_EQ(puce_lue(), attendu);
+    EXPECT_EQ(lecture_ecran::texte(3, 8, 27), ligne_64(attendu, 3));
+}
+
+// With the NMC9306 selected the read covers registers 0 to 15: Z of a number
+// from 16 up has nothing to compare with and keeps its message, though the
+// locked chip erased nothing (21 names register 5 on this part).
+TEST_F(Banc, EraseOneRegisterBeyondTheTypeIsNotChecked) {
+    std::vector<uint16_t> contenu = motif(16, 0x6000);
+    demarrer("9306", contenu);
+    frapper("1TZ21 ");
+    EXPECT_EQ(message(), "Effacement de la case 21");
+    EXPECT_EQ(puce_lue(), contenu);
+    frapper("Z5 ");
+    EXPECT_EQ(message(), "Erreur : case 5 non effac\202e (verrouill\202e ?).");
+}
+
+TEST_F(Banc, ReadOfABlankPoweredChipIsARead) {
+    demarrer("9346", std::vector<uint16_t>(64, 0xFFFF));
+    for (int i = 0; i < 64; i++) buffer9x46[i] = static_cast<uint16_t>(0x3000 + i);
+    frapper("1L");
+    EXPECT_EQ(message(), "M\202moire lue...");
+    for (int i = 0; i < 64; i++) EXPECT_EQ(buffer9x46[i], 0xFFFF) << i;
+    for (int k = 0; k < 16; k++)
+        EXPECT_EQ(lecture_ecran::texte(3, 5 + k, 27), "| $FFFF $FFFF $FFFF $FFFF |") << k;
+    sans_defaut();
+}
+
+struct CasMuet {
+    const char* nom;
+    bool socket_vide;     // EEPROM9X46_SIM_CHIP=none, else a chip without supply
+    const char* touches;  // typed with the image loaded
+};
+
+TEST_F(Banc, ASilentChipIsReportedAndTheImageKept) {
+    const CasMuet cas[] = {
+        {"L, no supply", false, "L"},
+        {"E, no supply", false, "E"},
+        {"P, no supply", false, "P"},
+        {"Z, no supply", false, "Z7 "},
+        {"L, empty socket", true, "1L"},
+        {"E, empty socket", true, "1FE"},
+        {"P, empty socket", true, "1FP"},
+        {"Z, empty socket", true, "1FZ7 "},
+    };
+    std::vector<uint16_t> contenu = motif(64, 0x7000);
+    std::vector<uint16_t> image = motif(64, 0x0A00);
+    for (const CasMuet& c : cas) {
+        SCOPED_TRACE(c.nom);
+        if (c.socket_vide)
+            demarrer_sans_puce();
+        else
+            demarrer("9346", contenu);
+        for (int i = 0; i < 64; i++) buffer9x46[i] = image[i];
+        frapper(c.touches);
+        EXPECT_EQ(message(), PAS_DE_REPONSE);
+        for (int i = 0; i < 64; i++) EXPECT_EQ(buffer9x46[i], image[i]) << i;
+        for (int k = 0; k < 16; k++) EXPECT_EQ(lecture_ecran::texte(3, 5 + k, 27), ligne_64(image, k)) << k;
+        if (!c.socket_vide) EXPECT_EQ(puce_lue(), contenu);
+    }
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 """The memory keys as an operator uses them on the simulated bench, in a
-real terminal: power, unlock, read, erase one register, program, lock.
+real terminal: power, unlock, read, erase one register, program, lock; what
+they say when the chip is locked, unpowered or missing; the session log.
 
     python3 e2e_memoire.py path/to/eeprom9x46-sim path/to/tests/e2e
 """
 
 import os
+import signal
 import sys
 import tempfile
 import unittest
@@ -75,13 +77,14 @@ class Memoire(unittest.TestCase):
             banc.ecrire("Z64 ")
             banc.attendre_texte("Erreur : mauvais numero de case.")
 
-            # P programs what the table shows; O locks, and E then changes nothing.
+            # P programs what the table shows; O locks, and E then changes
+            # nothing and says so.
             banc.ecrire("P")
             banc.attendre_texte("Mémoire programmée...", delai=10)
             banc.ecrire("O")
             banc.attendre_texte("Données vérouillées...")
             banc.ecrire("E")
-            banc.attendre_texte("Mémoire effacée...")
+            banc.attendre_texte("Erreur : mémoire non effacée (verrouillée ?).")
             attendu[3] = "| $FFFF $1D0D $1E0E $1F0F |"
             self.assertEqual(self.table(banc), attendu)
 
@@ -95,6 +98,79 @@ class Memoire(unittest.TestCase):
         expected = list(self.contenu)
         expected[12] = 0xFFFF
         self.assertEqual(chip, expected)
+
+
+    def test_locked_program_says_so_and_the_log_is_written_as_it_happens(self):
+        journal = os.path.join(self.dossier.name, "session.log")
+        env = {"EEPROM9X46_SIM_IMAGE": self.puce, "EEPROM9X46_SIM_LOG": journal}
+        with Banc([PROGRAMME], repertoire=self.dossier.name, env=env) as banc:
+            banc.attendre_texte("NMC 9346 -> 64 registres")
+            banc.ecrire("1")
+            banc.attendre_texte("Mémoire Alimentée...")
+
+            # Locked since power-up: nothing is written, and P says so. The
+            # table still shows the image ($FFFF everywhere at start).
+            banc.ecrire("P")
+            banc.attendre_texte("Erreur : mémoire non programmée (verrouillée ?).", delai=10)
+            self.assertEqual(self.table(banc), ["| $FFFF $FFFF $FFFF $FFFF |"] * 16)
+            with open(self.puce, "rb") as f:
+                self.assertEqual(valeurs(f.read()), self.contenu)
+
+            banc.ecrire("F")
+            banc.attendre_texte("Données non vérouillées...")
+            banc.ecrire("P")
+            banc.attendre_texte("Mémoire programmée...", delai=10)
+            with open(self.puce, "rb") as f:
+                self.assertEqual(valeurs(f.read()), [0xFFFF] * 64)
+
+            # The log holds the session so far while the program still runs,
+            # and all of it once the program is killed.
+            with open(journal) as f:
+                pendant = f.read().splitlines()
+            banc.signal(signal.SIGKILL)
+            banc.attendre_fin()
+        with open(journal) as f:
+            apres = f.read().splitlines()
+        self.assertEqual(apres, pendant)
+        textes = [ligne.split(" ", 1)[1] for ligne in apres]
+        refus = ["WRITE %02X <- FFFF refused: locked" % r for r in range(64)]
+        relus = ["READ %02X -> %04X" % (r, self.contenu[r]) for r in range(64)]
+        ecrits = ["WRITE %02X <- FFFF" % r for r in range(64)]
+        verifies = ["READ %02X -> FFFF" % r for r in range(64)]
+        faute = "fault: programming while write-disabled"
+        attendu = [t for r in refus for t in (r, faute)] + relus + ["EWEN"] + ecrits + verifies
+        self.assertEqual(textes, attendu)
+        temps = [int(ligne.split(" ", 1)[0]) for ligne in apres]
+        self.assertEqual(temps, sorted(temps))
+
+    def test_a_silent_chip_is_reported_and_the_loaded_image_kept(self):
+        fichier = os.path.join(self.dossier.name, "NMC9346.TXT")
+        charge = [0x0A00 + r for r in range(64)]
+        with open(fichier, "w", newline="") as f:
+            f.write("".join("$%04X\r\n" % v for v in charge))
+        attendu = ["| " + " ".join("$%04X" % v for v in charge[4 * k:4 * k + 4]) + " |"
+                   for k in range(16)]
+        for nom, env, touches in (
+                ("no supply", {"EEPROM9X46_SIM_IMAGE": self.puce}, ""),
+                ("empty socket", {"EEPROM9X46_SIM_CHIP": "none"}, "1")):
+            with self.subTest(nom):
+                with Banc([PROGRAMME], repertoire=self.dossier.name, env=env) as banc:
+                    banc.attendre_texte("NMC 9346 -> 64 registres")
+                    banc.ecrire("C")
+                    banc.attendre(lambda: self.table(banc) == attendu, 5, "the loaded image")
+                    if touches:
+                        banc.ecrire(touches)
+                        banc.attendre_texte("Mémoire Alimentée...")
+                    for touche in "LEP":
+                        banc.taper("Enter")
+                        banc.attendre(lambda: banc.texte(5, 23, 76).strip() == "", 5, "a clear line")
+                        banc.ecrire(touche)
+                        banc.attendre_texte("Erreur : la mémoire ne répond pas (alimentée ?).", delai=10)
+                        self.assertEqual(self.table(banc), attendu, touche)
+                    banc.ecrire("Q")
+                    self.assertEqual(banc.attendre_fin(), 0)
+        with open(self.puce, "rb") as f:
+            self.assertEqual(valeurs(f.read()), self.contenu)
 
 
 if __name__ == "__main__":
