@@ -374,7 +374,9 @@ TEST_F(Banc, ASilentChipIsReportedAndTheImageKept) {
         EXPECT_EQ(message(), PAS_DE_REPONSE);
         for (int i = 0; i < 64; i++) EXPECT_EQ(buffer9x46[i], image[i]) << i;
         for (int k = 0; k < 16; k++) EXPECT_EQ(lecture_ecran::texte(3, 5 + k, 27), ligne_64(image, k)) << k;
-        if (!c.socket_vide) EXPECT_EQ(puce_lue(), contenu);
+        if (!c.socket_vide) {
+            EXPECT_EQ(puce_lue(), contenu);
+        }
     }
 }
 

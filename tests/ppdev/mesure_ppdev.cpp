@@ -1,5 +1,6 @@
-// How long a read of the whole chip (the L key's ReadAll of 64 registers)
-// takes on the real-port path, with each data write held as the backend
+// How long a read of the whole chip (the L key's ReadAll of 64 registers),
+// and the line states of P (WriteAll, then the ReadAll it checks with), take
+// on the real-port path, with each data write held as the backend
 // holds it, through the recording device: once on the fake clock (the holds
 // alone), once on the machine's clock with real holds (the holds and the
 // backend's own work; the recording device answers each ioctl at once, so a
@@ -38,6 +39,15 @@ int main() {
     std::printf("Data-register hold: %lld ns\n", static_cast<long long>(ppdev::TENUE_NS));
     std::printf("ReadAll(64) on the fake clock (holds only): %.3f ms, answered: %d\n",
                 virtuel / 1e6, repond);
+    t0 = faux_systeme::temps_ns();
+    WriteAll(tampon, 64);  // its 64 waits of 10 ms are not on this clock
+    int64_t ecriture = faux_systeme::temps_ns() - t0;
+    ReadAll(tampon, 64);
+    Set_CS_SK_DI(0, 0, 0);
+    int64_t programme = faux_systeme::temps_ns() - t0;
+    std::printf("P's line states on the fake clock: WriteAll(64) %.3f ms, with the check %.3f ms "
+                "(plus 640 ms of waits)\n",
+                ecriture / 1e6, programme / 1e6);
 
     monter(true);
     constexpr int tours = 20;
