@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """cmake --install into a temporary DESTDIR: exactly the programs, their
-manual pages compressed as Debian ships them, the README and the licence;
-the pages render without a warning.
+manual pages compressed as Debian ships them, the README, the licence and
+the changelog; the pages render without a warning.
 
 Usage: installe.py BUILD PREFIX VERSION SOURCE PROGRAM...
 """
@@ -26,15 +26,21 @@ def lancer(commande, **options):
     return subprocess.run(commande, capture_output=True, timeout=60, **options)
 
 
-def verifier_page(chemin, programme, sections):
-    """A manual page as installed: gzip -9n, and clean for groff and man."""
+def lire_gzip(chemin):
+    """The content of a file compressed as Debian does (gzip -9n)."""
     with open(chemin, "rb") as f:
         brut = f.read()
+    nom = os.path.basename(chemin)
     # gzip's header: no file name kept (flag 0x08) and no time stamp.
-    verifier(brut[:3] == b"\x1f\x8b\x08", f"{programme}.1.gz: not gzip")
-    verifier(brut[3] & 0x08 == 0, f"{programme}.1.gz: keeps a file name")
-    verifier(brut[4:8] == b"\0\0\0\0", f"{programme}.1.gz: keeps a time stamp")
-    source = gzip.decompress(brut)
+    verifier(brut[:3] == b"\x1f\x8b\x08", f"{nom}: not gzip")
+    verifier(brut[3] & 0x08 == 0, f"{nom}: keeps a file name")
+    verifier(brut[4:8] == b"\0\0\0\0", f"{nom}: keeps a time stamp")
+    return gzip.decompress(brut)
+
+
+def verifier_page(chemin, programme, sections):
+    """A manual page as installed: clean for groff and man."""
+    source = lire_gzip(chemin)
     for commande in (["groff", "-man", "-ww", "-z"],
                      ["groff", "-k", "-man", "-ww", "-z", "-Tutf8"]):
         r = lancer(commande, input=source)
@@ -69,7 +75,7 @@ def main():
         for p in programmes:
             attendus[f"bin/{p}"] = 0o755
             attendus[f"share/man/man1/{p}.1.gz"] = 0o644
-        for d in ("README.md", "LICENSE", "copyright"):
+        for d in ("README.md", "copyright", "changelog.gz"):
             attendus[f"share/doc/eeprom9x46/{d}"] = 0o644
         trouves = {}
         for dossier, _, noms in os.walk(destdir):
@@ -82,11 +88,14 @@ def main():
             if chemin in trouves:
                 verifier(trouves[chemin] == mode, f"{chemin}: mode {oct(trouves[chemin])}")
 
-        for installe, original in (("README.md", "README.md"), ("LICENSE", "LICENSE"),
-                                   ("copyright", "LICENSE")):
-            with open(os.path.join(racine, "share/doc/eeprom9x46", installe), "rb") as a, \
+        doc = os.path.join(racine, "share/doc/eeprom9x46")
+        for installe, original in (("README.md", "README.md"), ("copyright", "LICENSE")):
+            with open(os.path.join(doc, installe), "rb") as a, \
                     open(os.path.join(source, original), "rb") as b:
                 verifier(a.read() == b.read(), f"{installe} is not the tree's {original}")
+        with open(os.path.join(source, "CHANGELOG"), "rb") as b:
+            verifier(lire_gzip(os.path.join(doc, "changelog.gz")) == b.read(),
+                     "changelog.gz is not the tree's CHANGELOG")
 
         for p in programmes:
             r = lancer([os.path.join(racine, "bin", p), "--version"], stdin=subprocess.DEVNULL)

@@ -62,7 +62,7 @@ def main():
         attendus = sorted([f"./usr/bin/{p}" for p in programmes] +
                           [f"./usr/share/man/man1/{p}.1.gz" for p in programmes] +
                           [f"./usr/share/doc/eeprom9x46/{d}" for d in
-                           ("README.md", "LICENSE", "copyright")])
+                           ("README.md", "copyright", "changelog.gz")])
         verifier(fichiers == attendus, f"files {fichiers}, expected {attendus}")
 
         racine = os.path.join(dossier, "racine")
