@@ -115,6 +115,15 @@ def main():
                 quoi = f"{nom} {arguments[0]} on a terminal"
                 verifier(statut == statut_attendu, f"{quoi}: status {statut}")
                 verifier(lu == attendu, f"{quoi}: wrote {lu!r}")
+            # An answer that cannot be written is not a success.
+            with open("/dev/full", "wb") as plein:
+                r = subprocess.run([programme, "--help"], stdin=subprocess.DEVNULL,
+                                   stdout=plein, stderr=subprocess.PIPE, env=env, timeout=20)
+            verifier(r.returncode == 1, f"{nom} --help >/dev/full: status {r.returncode}")
+            verifier(r.stderr == f"{nom}: cannot write to standard output: "
+                     "No space left on device\n".encode(),
+                     f"{nom} --help >/dev/full: stderr {r.stderr!r}")
+
             statut, lu = lancer_pty(programme, ["--help"], env)
             verifier(statut == 0 and b"\x1b" not in lu and lu.startswith(b"Usage: "),
                      f"{nom} --help on a terminal: status {statut}, wrote {lu[:80]!r}")
