@@ -1,10 +1,14 @@
-// Program entry: take the port, draw the screen, handle keys until Q or Esc,
-// give the screen back. The supply is left as it is on the way out.
+// Program entry: answer the command line, take the port, draw the screen,
+// handle keys until Q or Esc, give the screen back. The supply is left as it
+// is on the way out.
 #include "console9x46.h"
 #include "link/link9x46.h"
+#include "platform/arguments.h"
 #include "platform/conio.h"
 
-int main() {
+int main(int argc, char** argv) {
+    int statut = traiter_arguments(argc, argv);
+    if (statut >= 0) return statut;
     SetPort(0x378);
     for (int n = 0; n < 64; n++) buffer9x46[n] = 0xFFFF;
     Presentation9x46();

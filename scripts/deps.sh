@@ -6,6 +6,8 @@ set -eu
 paquets="cmake ninja-build g++ pkg-config libncurses-dev mailcap"
 if [ "${1:-run}" = test ]; then
     paquets="$paquets libgtest-dev libgmock-dev tmux python3 clang libclang-rt-14-dev"
+    # The installation tests: the package (dpkg-shlibdeps, file), the manual pages.
+    paquets="$paquets dpkg-dev file groff-base man-db"
 fi
 
 manquants=""

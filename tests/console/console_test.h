@@ -12,7 +12,8 @@
 #include "tests/support/horloge_virtuelle.h"
 #include "tests/support/lecture_ecran.h"
 
-int programme9x46();  // the program's entry, renamed for the tests
+// The program's entry, renamed for the tests; with no argument by default.
+int programme9x46(int argc = 1, char** argv = nullptr);
 
 // Forgets what the port backend of the test saw: the recording port's
 // journal, or nothing on the bench, whose tests set it up themselves.

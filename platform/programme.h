@@ -1,0 +1,16 @@
+// What a program says of itself on its command line. The two programs differ
+// only in the port behind them, so each brings one small file that defines
+// these, linked with its backend.
+#pragma once
+
+namespace programme {
+
+// The program's name as installed: the start of every line it writes on
+// stderr about its command line, and the name of its manual page.
+extern const char nom[];
+
+// The paragraph of --help that says what this program works on, lines of at
+// most 79 characters, each ended by a newline.
+extern const char description[];
+
+}  // namespace programme
