@@ -39,9 +39,6 @@ void desarmer() {
 // A write past the file-size limit then fails with EFBIG, and is reported,
 // instead of ending the program. A handler set by someone else is kept.
 void ignorer_limite_de_taille() {
-    static bool fait = false;
-    if (fait) return;
-    fait = true;
     struct sigaction avant;
     if (sigaction(SIGXFSZ, nullptr, &avant) == 0 && avant.sa_handler == SIG_DFL &&
         !(avant.sa_flags & SA_SIGINFO))
