@@ -355,5 +355,48 @@ class FichierSurTerminal(unittest.TestCase):
         self.seuls(self.chemin("dumps"), ["board1.txt"])
 
 
+class ImageDuBanc(unittest.TestCase):
+    """The bench's content image when it can no longer be rewritten."""
+
+    def setUp(self):
+        self.dossier = tempfile.mkdtemp(prefix="e2e_image_")
+        self.banc = None
+
+    def tearDown(self):
+        if self.banc:
+            self.banc.fermer()
+        shutil.rmtree(self.dossier, ignore_errors=True)
+
+    def test_reecriture_impossible_dite_une_fois_apres_l_ecran(self):
+        prlimit = shutil.which("prlimit")
+        if prlimit is None:
+            self.skipTest("no prlimit")
+        image = os.path.join(self.dossier, "img.bin")
+        with open(image, "wb") as f:
+            f.write(b"\x22" * 128)
+        # A file-size limit below the image's 128 bytes: every rewrite fails.
+        self.banc = Banc([prlimit, "--fsize=100", "/usr/bin/env", "EEPROM9X46_SIM_IMAGE=" + image,
+                          PROGRAMME], repertoire=self.dossier)
+        banc = self.banc
+        banc.attendre_texte("[Q] : Quitter...")
+        for touche in "1FP":
+            banc.ecrire(touche)
+        banc.attendre_texte("M\u00e9moire programm\u00e9e...", 20)
+        self.assertNotIn("eeprom9x46-sim", banc.ecran())
+        self.assertEqual(banc.ligne(25), MENU)
+        banc.ecrire("q")
+        self.assertEqual(banc.attendre_fin(), 0)
+        attendu = ('eeprom9x46-sim: EEPROM9X46_SIM_IMAGE "%s" does not hold the chip\'s last '
+                   'programming: cannot rewrite %s (File too large)' % (image, image))
+        banc.attendre(lambda: "(File too large)" in banc.ecran(), 5, "the report at exit")
+        ecran = "".join(banc.lignes())
+        self.assertEqual(ecran.count("eeprom9x46-sim:"), 1, banc.ecran())
+        self.assertIn(attendu, ecran)
+        self.assertNotIn("[Q] : Quitter...", banc.ecran())
+        with open(image, "rb") as f:
+            self.assertEqual(f.read(), b"\x22" * 128)
+        self.assertEqual(os.listdir(self.dossier), ["img.bin"])
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
