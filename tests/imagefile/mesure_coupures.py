@@ -124,9 +124,8 @@ def un_essai(programme, genre, signal_fin, env_base, graine):
         fini.wait(2)
         os.close(maitre)
 
-        noms = sorted(os.listdir(dossier))
         principal = "NMC9346.TXT" if genre == "S" else "img.bin"
-        restes = [n for n in noms if n != principal]
+        restes = [n for n in os.listdir(dossier) if n != principal]
         try:
             with open(os.path.join(dossier, principal), "rb") as f:
                 octets = f.read()
@@ -145,7 +144,19 @@ def un_essai(programme, genre, signal_fin, env_base, graine):
                     k += 1
                 abime = octets[2 * k:] != ANCIEN_IMG[2 * k:]
                 travail = k > 0
-        return len(restes) > 0, abime, travail
+        # What is left of it once the next session has saved or programmed.
+        encore = False
+        if restes:
+            pid, maitre, vu, fini = lancer(programme, dossier, env)
+            attendre(lambda: b"Quitter" in vu, 10)
+            os.write(maitre, b"s" if genre == "S" else b"1FP")
+            attendre(lambda: (b"Buffer sauv" if genre == "S" else b"programm") in vu, 10)
+            os.write(maitre, b"q")
+            os.waitpid(pid, 0)
+            fini.wait(2)
+            os.close(maitre)
+            encore = any(n != principal for n in os.listdir(dossier))
+        return len(restes) > 0, abime, travail, encore
     finally:
         shutil.rmtree(dossier, ignore_errors=True)
 
@@ -159,10 +170,12 @@ def serie(programme, genre, signal_fin, nombre, jobs, env):
     restes = sum(1 for i in faits if i[0])
     abimes = sum(1 for i in faits if i[1])
     travail = sum(1 for i in faits if i[2])
+    encore = sum(1 for i in faits if i[3])
     nom = "SIGKILL" if signal_fin == signal.SIGKILL else "SIGTERM"
-    print("%s during %s: %d runs (%d after some work done), %d left a temporary file, "
-          "%d left a damaged file  [%.0f s]" % (
-              nom, genre, len(faits), travail, restes, abimes, time.monotonic() - debut))
+    print("%s during %s: %d runs (%d after some work done), %d left a temporary file "
+          "(%d still there after the next session's %s), %d left a damaged file  [%.0f s]" % (
+              nom, genre, len(faits), travail, restes, encore, genre, abimes,
+              time.monotonic() - debut))
     sys.stdout.flush()
 
 
