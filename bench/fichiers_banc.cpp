@@ -149,6 +149,8 @@ void changement(char code, bool niveau) {
 bool trace_ouvrir(const std::string& chemin, uint64_t t, const Lignes& niveaux,
                   std::string& raison) {
     if (fd_trace >= 0) trace_fermer(t);
+    // A file-size limit loses trace lines, it does not end the program.
+    disque_ignorer_sigxfsz();
     fd_trace = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_trace < 0) {
         raison = std::string("it cannot be created (") + std::strerror(errno) + ")";

@@ -37,15 +37,6 @@ void desarmer() {
     std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
-// A write past the file-size limit then fails with EFBIG, and is reported,
-// instead of ending the program. A handler set by someone else is kept.
-void ignorer_limite_de_taille() {
-    struct sigaction avant;
-    if (sigaction(SIGXFSZ, nullptr, &avant) == 0 && avant.sa_handler == SIG_DFL &&
-        !(avant.sa_flags & SA_SIGINFO))
-        std::signal(SIGXFSZ, SIG_IGN);
-}
-
 // ---- Names.
 
 // nom's final target into cible: symbolic links followed, each relative one
@@ -254,7 +245,7 @@ int disque_ouvrir_lecture(const char* nom, int* erreur) {
 int disque_remplacer(const char* nom, const void* octets, size_t taille, int options,
                      int* verrou) {
     static char cible[PATH_MAX], dossier[PATH_MAX], temporaire[PATH_MAX];
-    ignorer_limite_de_taille();
+    disque_ignorer_sigxfsz();
     if (int e = resoudre(nom, cible)) return e;
     dossier_de(cible, dossier);
 
@@ -323,6 +314,13 @@ int disque_remplacer(const char* nom, const void* octets, size_t taille, int opt
         close(fd);
     }
     return 0;
+}
+
+void disque_ignorer_sigxfsz() {
+    struct sigaction avant;
+    if (sigaction(SIGXFSZ, nullptr, &avant) == 0 && avant.sa_handler == SIG_DFL &&
+        !(avant.sa_flags & SA_SIGINFO))
+        std::signal(SIGXFSZ, SIG_IGN);
 }
 
 int disque_essayer(const char* nom) {

@@ -33,6 +33,11 @@ int disque_ouvrir_lecture(const char* nom, int* erreur);
 int disque_remplacer(const char* nom, const void* octets, size_t taille, int options,
                      int* verrou);
 
+// SIGXFSZ ignored unless a handler is set: a write past the file-size limit
+// then fails with EFBIG instead of ending the program. disque_remplacer does
+// it itself; for writers of other files.
+void disque_ignorer_sigxfsz();
+
 // Whether a file can be made in the folder of nom's final target: a temporary
 // file is created and removed there. Returns 0 or the failure.
 int disque_essayer(const char* nom);

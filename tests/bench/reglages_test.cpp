@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -321,6 +322,25 @@ TEST_F(Reglages, UneImageCreeeEnCoursDeSessionEstVerrouillee) {
     Issue issue = lancer_simulateur({"EEPROM9X46_SIM_IMAGE=" + image}, dossier);
     EXPECT_EQ(issue.statut, 2);
     EXPECT_NE(issue.erreurs.find("another program is using it"), std::string::npos) << issue.erreurs;
+}
+
+// Missing at start, the image was made meanwhile by another program that
+// holds it: it is left to that program.
+TEST_F(Reglages, UneImageApparueEtTenueParUnAutreNEstPasEcrasee) {
+    const std::string image = dossier + "/puce.bin";
+    setenv("EEPROM9X46_SIM_IMAGE", image.c_str(), 1);
+    SetPort(0x378);
+    ecrire(image, std::string(128, '\x33'));
+    int autre = open(image.c_str(), O_RDONLY);
+    ASSERT_GE(autre, 0);
+    ASSERT_EQ(flock(autre, LOCK_EX), 0);
+    AlimON();
+    Commande(ENABLE);
+    Write(1, 0x0001);
+    delay(10);
+    EXPECT_EQ(banc::contenu(1), 0x0001);
+    EXPECT_EQ(lire(image), std::string(128, '\x33'));
+    close(autre);
 }
 
 // A symbolic link stays, and its target is rewritten.
