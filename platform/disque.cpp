@@ -255,8 +255,8 @@ int disque_remplacer(const char* nom, const void* octets, size_t taille, int opt
     if (existe) {
         if (!S_ISREG(ancien.st_mode)) return DISQUE_PAS_ORDINAIRE;
         if (options & DISQUE_GARDER_PROTEGE) {
-            // Whoever may write anything: a file that nobody may write is
-            // kept as the operator made it.
+            // A file whose mode lets nobody write it stays as the operator
+            // made it, even for root; so does one this user may not write.
             if ((ancien.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return DISQUE_PROTEGE;
             if (faccessat(AT_FDCWD, cible, W_OK, AT_EACCESS) != 0) return errno;
         }
