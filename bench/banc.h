@@ -60,8 +60,10 @@ bool cycle_en_cours();
 bool lire_reglages(std::string& erreur);
 
 // End of session: a programming cycle still running is let finish (the
-// supply stays as the program left it), the trace gets its last time and is
-// written out, the log is closed. Runs at program exit; tests may call it.
+// supply stays as the program left it), an image whose last rewrite failed
+// is tried once more and, failing again, said in one line on stderr, the
+// trace gets its last time and is written out, the log is closed. Runs at
+// program exit, after the terminal is given back; tests may call it.
 void terminer();
 
 }  // namespace banc

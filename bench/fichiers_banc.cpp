@@ -1,6 +1,7 @@
 #include "fichiers_banc.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "platform/disque.h"
 
 namespace banc {
 namespace {
@@ -36,23 +39,40 @@ bool tout_ecrire(int fd, const char* octets, size_t n) {
 
 // --- Content image ---------------------------------------------------------
 
+namespace {
+
+// The image's file, locked for the session; -1 while there is none.
+int fd_image = -1;
+
+}  // namespace
+
 bool image_charger(const std::string& chemin, uint16_t* contenu, int nb_reg, std::string& raison) {
+    image_fermer();
     const size_t attendu = static_cast<size_t>(nb_reg) * 2;
-    int fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
+    int erreur = 0;
+    int fd = disque_ouvrir_lecture(chemin.c_str(), &erreur);
+    if (fd < 0 && erreur == ENOENT) {
         // A blank chip, but the first programming cycle must be able to
         // create the file: say so now rather than lose the content later.
-        std::string dossier = dossier_de(chemin);
-        if (::access(dossier.c_str(), W_OK | X_OK) != 0) {
-            raison = "there is no such file and its folder " + dossier +
-                     " cannot take one (" + std::strerror(errno) + ")";
+        if (int e = disque_essayer(chemin.c_str())) {
+            raison = "there is no such file and its folder " + dossier_de(chemin) +
+                     " cannot take one (" + disque_texte(e) + ")";
             return false;
         }
         for (int r = 0; r < nb_reg; r++) contenu[r] = 0xFFFF;
         return true;
     }
     if (fd < 0) {
-        raison = std::string("it cannot be read (") + std::strerror(errno) + ")";
+        raison = erreur == DISQUE_PAS_ORDINAIRE
+                     ? std::string("it is not a regular file")
+                     : std::string("it cannot be read (") + disque_texte(erreur) + ")";
+        return false;
+    }
+    // Two programs on one image would each overwrite the other's programming.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        raison = errno == EWOULDBLOCK ? std::string("another program is using it")
+                                      : std::string("it cannot be locked (") + std::strerror(errno) + ")";
+        ::close(fd);
         return false;
     }
     std::vector<unsigned char> octets;
@@ -69,14 +89,21 @@ bool image_charger(const std::string& chemin, uint16_t* contenu, int nb_reg, std
         octets.insert(octets.end(), morceau, morceau + lu);
         if (octets.size() > attendu) break;  // too long already: no need for the rest
     }
-    ::close(fd);
     if (octets.size() != attendu) {
         raison = octets.size() > attendu ? "it holds more than " + std::to_string(attendu) + " bytes"
                                          : "it holds " + std::to_string(octets.size()) + " bytes";
+        ::close(fd);
+        return false;
+    }
+    if (int e = disque_essayer(chemin.c_str())) {
+        raison = "its folder " + dossier_de(chemin) + " does not let it be rewritten (" +
+                 disque_texte(e) + ")";
+        ::close(fd);
         return false;
     }
     for (int r = 0; r < nb_reg; r++)
         contenu[r] = static_cast<uint16_t>(octets[2 * r] << 8 | octets[2 * r + 1]);
+    fd_image = fd;
     return true;
 }
 
@@ -87,45 +114,16 @@ bool image_ecrire(const std::string& chemin, const uint16_t* contenu, int nb_reg
         octets[2 * r] = static_cast<char>(contenu[r] >> 8);
         octets[2 * r + 1] = static_cast<char>(contenu[r] & 0xFF);
     }
-    std::string temporaire = chemin + ".XXXXXX";
-    int fd = ::mkstemp(temporaire.data());
-    if (fd < 0) {
-        raison = "cannot create a temporary file beside " + chemin + " (" + std::strerror(errno) + ")";
+    if (int e = disque_remplacer(chemin.c_str(), octets.data(), octets.size(), 0, &fd_image)) {
+        raison = "cannot rewrite " + chemin + " (" + disque_texte(e) + ")";
         return false;
-    }
-    // mkstemp makes it private; give it the mode the file had, or the usual one.
-    struct stat avant;
-    mode_t mode;
-    if (::stat(chemin.c_str(), &avant) == 0) {
-        mode = avant.st_mode & 07777;
-    } else {
-        mode_t masque = ::umask(0);
-        ::umask(masque);
-        mode = 0666 & ~masque;
-    }
-    ::fchmod(fd, mode);
-    bool bon = tout_ecrire(fd, octets.data(), octets.size()) && ::fsync(fd) == 0;
-    int erreur = errno;
-    if (::close(fd) != 0 && bon) {
-        bon = false;
-        erreur = errno;
-    }
-    if (bon && ::rename(temporaire.c_str(), chemin.c_str()) != 0) {
-        bon = false;
-        erreur = errno;
-    }
-    if (!bon) {
-        ::unlink(temporaire.c_str());
-        raison = "cannot rewrite " + chemin + " (" + std::strerror(erreur) + ")";
-        return false;
-    }
-    // The rename itself must reach the disk too.
-    int dossier = ::open(dossier_de(chemin).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dossier >= 0) {
-        ::fsync(dossier);
-        ::close(dossier);
     }
     return true;
+}
+
+void image_fermer() {
+    if (fd_image >= 0) ::close(fd_image);
+    fd_image = -1;
 }
 
 // --- VCD trace -------------------------------------------------------------
@@ -151,6 +149,8 @@ void changement(char code, bool niveau) {
 bool trace_ouvrir(const std::string& chemin, uint64_t t, const Lignes& niveaux,
                   std::string& raison) {
     if (fd_trace >= 0) trace_fermer(t);
+    // A file-size limit loses trace lines, it does not end the program.
+    disque_ignorer_sigxfsz();
     fd_trace = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_trace < 0) {
         raison = std::string("it cannot be created (") + std::strerror(errno) + ")";

@@ -8,15 +8,23 @@ namespace banc {
 // --- Content image: 2 bytes a register, high byte first ----------------------
 
 // Fills contenu[0..nb_reg-1] from the file at chemin, or with 0xFFFF when there
-// is no such file. Returns false with the reason in raison (a file that cannot
-// be read, one of another size, a folder where it cannot be rewritten).
+// is no such file, and keeps the file locked (flock) for the session, until
+// image_fermer(). Returns false with the reason in raison: a file that is not
+// a regular one, that cannot be read, of another size, locked by another
+// program, or in a folder where it cannot be rewritten (a temporary file is
+// made and removed there to find out).
 bool image_charger(const std::string& chemin, uint16_t* contenu, int nb_reg, std::string& raison);
 
-// Replaces the file atomically: a temporary file in the same folder, synced,
-// then renamed over it, so a killed program leaves either the old or the new
-// content. Returns false with the reason in raison.
+// Replaces the file (the final target of a symbolic link) as one step: the
+// content is written to a file without a name in the target's folder, synced,
+// locked, and only then put in the old one's place, so a killed program leaves
+// either the old or the new content and no temporary file. Returns false with
+// the reason in raison.
 bool image_ecrire(const std::string& chemin, const uint16_t* contenu, int nb_reg,
                   std::string& raison);
+
+// Gives the lock up.
+void image_fermer();
 
 // --- VCD trace of CS, SK, DI, DO and VCC -------------------------------------
 

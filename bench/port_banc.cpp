@@ -95,6 +95,7 @@ struct Banc {
 
     bool reglages_lus = false;
     std::string chemin_image;  // empty: no image file
+    std::string image_en_retard;  // why the last rewrite failed; empty when it did not
 };
 
 Banc banc_;
@@ -147,12 +148,28 @@ void fin_de_cycle() {
     }
     trace_noter(banc_.fin_cycle, niveaux());
     if (!banc_.chemin_image.empty()) {
-        std::string raison;
         // Nowhere to say it on the operator's screen; the content is still
-        // right in the chip, only the file lags.
-        if (!image_ecrire(banc_.chemin_image, banc_.memoire, registres(), raison))
-            std::fprintf(stderr, "eeprom9x46-sim: %s\n", raison.c_str());
+        // right in the chip, only the file lags: said once, at exit.
+        std::string raison;
+        if (image_ecrire(banc_.chemin_image, banc_.memoire, registres(), raison))
+            banc_.image_en_retard.clear();
+        else
+            banc_.image_en_retard = raison;
     }
+}
+
+// At the end of the session, the image gets one more chance; one line on
+// stderr if it still lags behind the chip. At exit this runs after the
+// terminal is given back, its handler being registered later.
+void rattraper_image() {
+    if (banc_.chemin_image.empty() || banc_.image_en_retard.empty()) return;
+    std::string raison;
+    if (!image_ecrire(banc_.chemin_image, banc_.memoire, registres(), raison))
+        std::fprintf(stderr,
+                     "eeprom9x46-sim: EEPROM9X46_SIM_IMAGE \"%s\" does not hold the chip's last "
+                     "programming: %s\n",
+                     banc_.chemin_image.c_str(), raison.c_str());
+    banc_.image_en_retard.clear();
 }
 
 // Brings the chip up to the bench time: a cycle due by now ends.
@@ -389,6 +406,7 @@ const char* valeur_variable(const char* nom_variable) {
 void reinitialiser() {
     trace_fermer(banc_.temps);
     journal_fermer();
+    image_fermer();
     banc_.releves.clear();
     banc_.releves.shrink_to_fit();
     banc_ = Banc{};
@@ -495,6 +513,7 @@ void terminer() {
         if (banc_.fin_cycle > fin) fin = banc_.fin_cycle;
         fin_de_cycle();
     }
+    rattraper_image();
     trace_fermer(fin);
     journal_fermer();
 }

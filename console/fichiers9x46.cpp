@@ -1,5 +1,7 @@
 // The command keys that act on the register file. A failed save or load says
-// so; every other outcome writes the usual text.
+// so, and why; every other outcome writes the usual text.
+#include <sys/wait.h>
+
 #include "console9x46.h"
 #include "imagefile/fichier9x46.h"
 #include "platform/conio.h"
@@ -7,14 +9,30 @@
 
 namespace {
 
+const char* TexteRaison(Raison9x46 raison) {
+    switch (raison) {
+        case RAISON_ABSENT: return "fichier absent";
+        case RAISON_PROTEGE: return "fichier prot\202g\202";
+        case RAISON_REFUSE: return "acc\212s refus\202";
+        case RAISON_PLEIN: return "disque plein";
+        case RAISON_TROP_GRAND: return "fichier trop grand";
+        case RAISON_LECTURE_SEULE: return "disque en lecture seule";
+        case RAISON_PAS_ORDINAIRE: return "pas un fichier ordinaire";
+        case RAISON_LECTURE: return "erreur de lecture";
+        default: return "erreur d'\202criture";
+    }
+}
+
 // The load that ends C and M: the table is drawn again in any case.
-void ChargerEtAfficher() {
+void ChargerEtAfficher(bool edit_introuvable) {
     int ok = ChargerData();
     AfficheBuffer9x46();
-    if (ok)
+    if (edit_introuvable)
+        AfficheMessage9x46("Erreur : commande edit introuvable.");
+    else if (ok)
         AfficheMessage9x46("Buffer charg\202...");
     else
-        AfficheMessage9x46("Erreur : buffer non charg\202.");
+        AfficheMessage9x46("Erreur : buffer non charg\202 (%s).", TexteRaison(raison9x46));
 }
 
 }  // namespace
@@ -23,11 +41,11 @@ void ToucheSauver9x46() {
     if (SauverData())
         AfficheMessage9x46("Buffer sauv\202...");
     else
-        AfficheMessage9x46("Erreur : buffer non sauv\202.");
+        AfficheMessage9x46("Erreur : buffer non sauv\202 (%s).", TexteRaison(raison9x46));
 }
 
 void ToucheCharger9x46() {
-    ChargerEtAfficher();
+    ChargerEtAfficher(false);
 }
 
 void ToucheModifier9x46() {
@@ -35,9 +53,11 @@ void ToucheModifier9x46() {
     textbackground(0);
     textcolor(7);
     clrscr();
-    // A fixed command line: nothing from outside goes into it. Its result is
-    // not looked at; the file on disk tells what the editor did.
-    executer_commande(siz9x46 == 16 ? "edit NMC9306.TXT" : "edit NMC9346.TXT");
+    // A fixed command line: nothing from outside goes into it. The file on
+    // disk tells what the editor did; the result only whether the command
+    // could run at all (no shell, or the shell's 127 for a command not found).
+    int statut = executer_commande(siz9x46 == 16 ? "edit NMC9306.TXT" : "edit NMC9346.TXT");
+    bool introuvable = statut == -1 || (WIFEXITED(statut) && WEXITSTATUS(statut) == 127);
     Presentation9x46();
-    ChargerEtAfficher();
+    ChargerEtAfficher(introuvable);
 }

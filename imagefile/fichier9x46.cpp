@@ -1,15 +1,13 @@
 #include "fichier9x46.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/disque.h"
 #include "state/etat9x46.h"
 
 int fichier9x46 = -1;
+Raison9x46 raison9x46 = RAISON_AUCUNE;
 
 namespace {
 
@@ -27,13 +25,13 @@ uint8_t lecture[512];
 int lecture_pos = 0;
 int lecture_fin = 0;
 bool lecture_terminee = false;
-bool lecture_en_erreur = false;
+int lecture_erreur = 0;  // errno of a read that failed
 
 void DebutLecture() {
     lecture_pos = 0;
     lecture_fin = 0;
     lecture_terminee = false;
-    lecture_en_erreur = false;
+    lecture_erreur = 0;
 }
 
 // The next byte of the content, or -1 at its end.
@@ -44,7 +42,7 @@ int LireOctet() {
             ssize_t n = read(fichier9x46, lecture, sizeof lecture);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
-                lecture_en_erreur = n < 0;
+                if (n < 0) lecture_erreur = errno;
                 lecture_terminee = true;
                 return -1;
             }
@@ -61,36 +59,47 @@ int LireOctet() {
     }
 }
 
-// Up to and including the next LF, at most taille - 1 characters, then a NUL.
+// The next line, up to and including its LF whatever its length: its first
+// taille - 1 characters, then a NUL, go into ligne and the rest is skipped.
 // Returns false, ligne untouched, when the content has nothing left.
 bool LireLigne(uint8_t* ligne, int taille) {
     int nb = 0;
-    while (nb < taille - 1) {
+    bool lue = false;
+    for (;;) {
         int c = LireOctet();
         if (c < 0) break;
-        ligne[nb++] = static_cast<uint8_t>(c);
+        lue = true;
+        if (nb < taille - 1) ligne[nb++] = static_cast<uint8_t>(c);
         if (c == '\n') break;
     }
-    if (nb == 0) return false;
+    if (!lue) return false;
     ligne[nb] = 0;
     return true;
+}
+
+// A failure of the file system in the operator's terms; autre for the rest.
+Raison9x46 RaisonDe(int erreur, Raison9x46 autre) {
+    switch (erreur) {
+        case ENOENT:
+        case ENOTDIR: return RAISON_ABSENT;
+        case DISQUE_PROTEGE: return RAISON_PROTEGE;
+        case EACCES:
+        case EPERM: return RAISON_REFUSE;
+        case ENOSPC:
+        case EDQUOT: return RAISON_PLEIN;
+        case EFBIG: return RAISON_TROP_GRAND;
+        case EROFS: return RAISON_LECTURE_SEULE;
+        case DISQUE_PAS_ORDINAIRE:
+        case EISDIR:
+        case ENXIO:
+        case ENODEV: return RAISON_PAS_ORDINAIRE;
+        default: return autre;
+    }
 }
 
 // ---- Writing.
 
 const char HEX[] = "0123456789ABCDEF";
-
-// Every byte of tampon to the descriptor; false on any failure.
-bool EcrireTout(int fd, const char* tampon, int taille) {
-    while (taille > 0) {
-        ssize_t n = write(fd, tampon, static_cast<size_t>(taille));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        tampon += n;
-        taille -= static_cast<int>(n);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -112,24 +121,7 @@ int8_t HEXtoDEC(uint8_t hex, uint8_t* dec) {
 }
 
 int SauverData() {
-    const char* nom = NomFichier();
     const int nb_reg = NombreRegistres();
-
-    // A register file the operator made read-only stays as it is. Root may
-    // open any file for writing, so the mode bits decide as well as access().
-    struct stat etat;
-    mode_t mode;
-    if (stat(nom, &etat) == 0) {
-        if ((etat.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(nom, W_OK) != 0)
-            return 0;
-        mode = etat.st_mode & 07777;
-    } else if (errno == ENOENT) {
-        mode_t masque = umask(0);
-        umask(masque);
-        mode = 0666 & ~masque;
-    } else {
-        return 0;
-    }
 
     // 7 bytes a line, 64 lines at most.
     static char contenu[7 * 64];
@@ -145,35 +137,26 @@ int SauverData() {
         contenu[taille++] = '\n';
     }
 
-    // The old file is replaced only by a whole new one: written beside it,
-    // flushed to disk, then renamed over it in one step.
-    char temporaire[] = "NMC9346.TXT.XXXXXX";
-    for (int i = 0; i < 11; i++) temporaire[i] = nom[i];
-    fichier9x46 = mkostemp(temporaire, O_CLOEXEC);
-    if (fichier9x46 < 0) return 0;
-
-    bool ok = fchmod(fichier9x46, mode) == 0 && EcrireTout(fichier9x46, contenu, taille) &&
-              fsync(fichier9x46) == 0;
-    if (close(fichier9x46) != 0) ok = false;
-    fichier9x46 = -1;
-    if (ok && rename(temporaire, nom) != 0) ok = false;
-    if (!ok) {
-        unlink(temporaire);
+    // A register file the operator made read-only stays as it is, even for
+    // root, who may write it all the same.
+    int echec = disque_remplacer(NomFichier(), contenu, static_cast<size_t>(taille),
+                                 DISQUE_GARDER_PROTEGE, nullptr);
+    if (echec != 0) {
+        raison9x46 = RaisonDe(echec, RAISON_ECRITURE);
         return 0;
     }
-
-    // The rename itself reaches the disk with the folder.
-    int dossier = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dossier >= 0) {
-        fsync(dossier);
-        close(dossier);
-    }
+    raison9x46 = RAISON_AUCUNE;
     return 1;
 }
 
 int ChargerData() {
-    fichier9x46 = open(NomFichier(), O_RDONLY | O_CLOEXEC);
-    if (fichier9x46 < 0) return 0;
+    // A FIFO or a device is refused at once, never waited on.
+    int echec = 0;
+    fichier9x46 = disque_ouvrir_lecture(NomFichier(), &echec);
+    if (fichier9x46 < 0) {
+        raison9x46 = RaisonDe(echec, RAISON_LECTURE);
+        return 0;
+    }
 
     // Values gathered apart, so that a file that fails to read leaves the
     // image as it was.
@@ -198,7 +181,11 @@ int ChargerData() {
     }
     close(fichier9x46);
     fichier9x46 = -1;
-    if (lecture_en_erreur) return 0;
+    if (lecture_erreur != 0) {
+        raison9x46 = RaisonDe(lecture_erreur, RAISON_LECTURE);
+        return 0;
+    }
     for (int n = 0; n < nb_reg; n++) buffer9x46[n] = valeurs[n];
+    raison9x46 = RAISON_AUCUNE;
     return 1;
 }

@@ -2,20 +2,36 @@
 #pragma once
 #include <cstdint>
 
-// Descriptor of the register file, open only inside one save or load; -1
-// otherwise.
+// Descriptor of the register file while a load reads it; -1 otherwise.
 extern int fichier9x46;
 
+// Why the last save or load that failed did so.
+enum Raison9x46 : uint8_t {
+    RAISON_AUCUNE,         // it did not fail
+    RAISON_ABSENT,         // no such file (or folder on the way)
+    RAISON_PROTEGE,        // a register file whose mode lets nobody write it
+    RAISON_REFUSE,         // permission denied on the folder or the file
+    RAISON_PLEIN,          // no space left, or the quota reached
+    RAISON_TROP_GRAND,     // the file-size limit
+    RAISON_LECTURE_SEULE,  // a read-only filesystem
+    RAISON_PAS_ORDINAIRE,  // a FIFO, a folder, a device...
+    RAISON_ECRITURE,       // any other failure of a save
+    RAISON_LECTURE,        // any other failure of a load
+};
+extern Raison9x46 raison9x46;
+
 // Registers 0 to siz9x46 - 1 of the image to "NMC9306.TXT" or "NMC9346.TXT"
-// (siz9x46 16 or not), lines "$%04X" ended by CR LF. The new content goes to
-// a temporary file beside the old one and replaces it only once it is whole
-// on disk. Returns 1 when the file was written whole, 0 when the old file
-// was kept as it was (it is read-only, or a step failed).
+// (siz9x46 16 or not), lines "$%04X" ended by CR LF. The new content replaces
+// the old file only once it is whole on disk; a file that is a symbolic link
+// is saved through it. Returns 1 when the file was written whole, 0 with the
+// reason in raison9x46 when the old file was kept as it was.
 int SauverData();
 
-// Registers 0 to siz9x46 - 1 of the image from that file. Returns 1 when the
-// file was read, 0 when it could not be opened or read (the image is then
-// unchanged). A register for which the file holds no line becomes 0xFFFF.
+// Registers 0 to siz9x46 - 1 of the image from that file, one register a
+// line: a line is everything up to its LF, and only its first characters
+// count. Returns 1 when the file was read, 0 with the reason in raison9x46
+// when it could not be opened or read (the image is then unchanged). A
+// register for which the file holds no line becomes 0xFFFF.
 int ChargerData();
 
 // 1 and the digit's value through dec for a hexadecimal digit, else 0 and 0.

@@ -22,6 +22,7 @@
 #include <strings.h>
 
 #include "cp437.h"
+#include "disque.h"
 #include "terminal_codes.h"
 
 namespace terminal {
@@ -63,6 +64,7 @@ void ajouter_restauration(const char* capacite) {
 }
 
 void sur_signal(int signal) {
+    disque_nettoyer();  // a temporary file being named goes first
     if (ecran_pris) {
         size_t fait = 0;
         while (fait < longueur_restauration) {

@@ -3,6 +3,9 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,7 +64,7 @@ struct Invalide {
     const char* puce;     // EEPROM9X46_SIM_CHIP, or nullptr
     const char* variable;
     std::string valeur;   // relative to the test's folder when it starts with '@'
-    int octets;           // > 0: the image file is made with that many bytes; -1: a folder
+    int octets;           // > 0: the image file is made with that many bytes; -1: a folder; -2: a FIFO
 };
 
 const std::vector<Invalide> invalides = {
@@ -72,6 +75,7 @@ const std::vector<Invalide> invalides = {
     {"image of 128 bytes for the 9306", "9306", "EEPROM9X46_SIM_IMAGE", "@puce.bin", 128},
     {"image that is a folder", nullptr, "EEPROM9X46_SIM_IMAGE", "@puce.bin", -1},
     {"image in a missing folder", nullptr, "EEPROM9X46_SIM_IMAGE", "@absent/puce.bin", 0},
+    {"image that is a FIFO", nullptr, "EEPROM9X46_SIM_IMAGE", "@puce.bin", -2},
     {"trace in a missing folder", nullptr, "EEPROM9X46_SIM_TRACE", "@absent/session.vcd", 0},
     {"trace that is a folder", nullptr, "EEPROM9X46_SIM_TRACE", "@session.vcd", -1},
     {"chip none spelt otherwise", nullptr, "EEPROM9X46_SIM_CHIP", "None", 0},
@@ -83,7 +87,8 @@ const std::vector<Invalide> invalides = {
 std::string preparer(const Invalide& c, const std::string& dossier) {
     std::string valeur = c.valeur[0] == '@' ? dossier + "/" + c.valeur.substr(1) : c.valeur;
     if (c.octets > 0) ecrire(valeur, std::string(static_cast<size_t>(c.octets), '\x5A'));
-    if (c.octets < 0) fs::create_directory(valeur);
+    if (c.octets == -1) fs::create_directory(valeur);
+    if (c.octets == -2) mkfifo(valeur.c_str(), 0644);
     return valeur;
 }
 
@@ -128,7 +133,8 @@ struct Issue {
     std::string sortie, erreurs;
 };
 
-Issue lancer_simulateur(const std::vector<std::string>& reglages, const std::string& dossier) {
+Issue lancer_simulateur(const std::vector<std::string>& reglages, const std::string& dossier,
+                        const std::vector<std::string>& avant = {}) {
     std::vector<std::string> env;
     for (char** e = environ; *e; e++) {
         std::string v = *e;
@@ -145,11 +151,14 @@ Issue lancer_simulateur(const std::vector<std::string>& reglages, const std::str
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, erreurs.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::string programme = SIMULATEUR;
-    char* argv[] = {programme.data(), nullptr};
+    std::vector<std::string> mots = avant;
+    mots.push_back(SIMULATEUR);
+    std::vector<char*> argv;
+    for (std::string& m : mots) argv.push_back(m.data());
+    argv.push_back(nullptr);
     pid_t pid;
     Issue issue;
-    if (posix_spawn(&pid, programme.c_str(), &actions, nullptr, argv, envp.data()) != 0) return issue;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) return issue;
     posix_spawn_file_actions_destroy(&actions);
 
     // A program that went on to its screen would wait for keys forever.
@@ -239,6 +248,171 @@ TEST_F(Reglages, LImageEstReecriteALaFinDeChaqueCycle) {
     for (const auto& e : fs::directory_iterator(dossier)) noms.push_back(e.path().filename().string());
     EXPECT_EQ(noms, std::vector<std::string>{"puce.bin"});
     EXPECT_TRUE(banc::defauts().empty());
+}
+
+// The image as the running user: a folder that the user cannot write refuses
+// the image at start, whether the file is there or not. Root would be let
+// through, so root runs the program as an ordinary user.
+TEST_F(Reglages, UnDossierQuiNeLaisseRienEcrireEstRefuseAuDepart) {
+    std::vector<std::string> avant;
+    if (geteuid() == 0) {
+        if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "running as root and no setpriv";
+        avant = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    }
+    const std::string fige = dossier + "/fige";
+    fs::create_directory(fige);
+    ecrire(fige + "/puce.bin", std::string(128, '\x11'));
+    chmod((fige + "/puce.bin").c_str(), 0666);
+    chmod(fige.c_str(), 0555);
+    chmod(dossier.c_str(), 0755);
+    for (const std::string nom : {"puce.bin", "absente.bin"}) {
+        SCOPED_TRACE(nom);
+        const std::string image = fige + "/" + nom;
+        Issue issue = lancer_simulateur({"EEPROM9X46_SIM_IMAGE=" + image}, dossier, avant);
+        chmod(fige.c_str(), 0755);
+        EXPECT_EQ(issue.statut, 2);
+        EXPECT_EQ(issue.sortie, "");
+        EXPECT_EQ(issue.erreurs.rfind("eeprom9x46-sim: invalid EEPROM9X46_SIM_IMAGE \"" + image + "\": ", 0), 0u)
+            << issue.erreurs;
+        EXPECT_NE(issue.erreurs.find("Permission denied"), std::string::npos) << issue.erreurs;
+        EXPECT_EQ(std::count(issue.erreurs.begin(), issue.erreurs.end(), '\n'), 1) << issue.erreurs;
+        chmod(fige.c_str(), 0555);
+    }
+    chmod(fige.c_str(), 0755);
+    EXPECT_EQ(lire(fige + "/puce.bin"), std::string(128, '\x11'));
+}
+
+// This process holds the image; a second program on it stops at start, and
+// so it does after the image was rewritten (a new file, locked as well).
+TEST_F(Reglages, UnSecondProgrammeSurLaMemeImageEstRefuse) {
+    const std::string image = dossier + "/puce.bin";
+    const std::string lien = dossier + "/lien.bin";
+    ecrire(image, std::string(128, '\xFF'));
+    fs::create_symlink("puce.bin", lien);
+    setenv("EEPROM9X46_SIM_IMAGE", image.c_str(), 1);
+    SetPort(0x378);
+
+    auto refuse = [&](const std::string& nom) {
+        Issue issue = lancer_simulateur({"EEPROM9X46_SIM_IMAGE=" + nom}, dossier);
+        EXPECT_EQ(issue.statut, 2);
+        EXPECT_EQ(issue.sortie, "");
+        EXPECT_EQ(issue.erreurs.rfind("eeprom9x46-sim: invalid EEPROM9X46_SIM_IMAGE \"" + nom +
+                                          "\": another program is using it", 0),
+                  0u)
+            << issue.erreurs;
+        EXPECT_EQ(std::count(issue.erreurs.begin(), issue.erreurs.end(), '\n'), 1) << issue.erreurs;
+    };
+    refuse(image);
+    refuse(lien);
+
+    AlimON();
+    Commande(ENABLE);
+    Write(0, 0x1234);
+    delay(10);
+    ASSERT_EQ(lire(image).substr(0, 2), "\x12\x34");
+    refuse(image);
+}
+
+// An image missing at start is made by the first programming cycle, locked
+// from then on.
+TEST_F(Reglages, UneImageCreeeEnCoursDeSessionEstVerrouillee) {
+    const std::string image = dossier + "/puce.bin";
+    setenv("EEPROM9X46_SIM_IMAGE", image.c_str(), 1);
+    SetPort(0x378);
+    AlimON();
+    Commande(ENABLE);
+    Write(1, 0x0001);
+    delay(10);
+    ASSERT_TRUE(fs::exists(image));
+    Issue issue = lancer_simulateur({"EEPROM9X46_SIM_IMAGE=" + image}, dossier);
+    EXPECT_EQ(issue.statut, 2);
+    EXPECT_NE(issue.erreurs.find("another program is using it"), std::string::npos) << issue.erreurs;
+}
+
+// Missing at start, the image was made meanwhile by another program that
+// holds it: it is left to that program.
+TEST_F(Reglages, UneImageApparueEtTenueParUnAutreNEstPasEcrasee) {
+    const std::string image = dossier + "/puce.bin";
+    setenv("EEPROM9X46_SIM_IMAGE", image.c_str(), 1);
+    SetPort(0x378);
+    ecrire(image, std::string(128, '\x33'));
+    int autre = open(image.c_str(), O_RDONLY);
+    ASSERT_GE(autre, 0);
+    ASSERT_EQ(flock(autre, LOCK_EX), 0);
+    AlimON();
+    Commande(ENABLE);
+    Write(1, 0x0001);
+    delay(10);
+    EXPECT_EQ(banc::contenu(1), 0x0001);
+    EXPECT_EQ(lire(image), std::string(128, '\x33'));
+    close(autre);
+}
+
+// A symbolic link stays, and its target is rewritten.
+TEST_F(Reglages, UneImageEnLienEstReecriteATraversLui) {
+    fs::create_directory(dossier + "/dumps");
+    const std::string cible = dossier + "/dumps/carte.bin";
+    const std::string lien = dossier + "/puce.bin";
+    ecrire(cible, std::string(128, '\0'));
+    fs::create_symlink("dumps/carte.bin", lien);
+    setenv("EEPROM9X46_SIM_IMAGE", lien.c_str(), 1);
+    SetPort(0x378);
+    EXPECT_EQ(banc::contenu(5), 0x0000);
+    AlimON();
+    Commande(ENABLE);
+    Write(63, 0xBEEF);
+    delay(10);
+    EXPECT_EQ(fs::read_symlink(lien), "dumps/carte.bin");
+    EXPECT_EQ(lire(cible), std::string(126, '\0') + "\xBE\xEF");
+    std::vector<std::string> noms;
+    for (const auto& e : fs::directory_iterator(dossier + "/dumps")) noms.push_back(e.path().filename().string());
+    EXPECT_EQ(noms, std::vector<std::string>{"carte.bin"});
+}
+
+// Rewrites that fail later on say nothing while the program runs; the end of
+// the session says it once, and the old file is whole, nothing left beside.
+TEST_F(Reglages, UneReecritureQuiEchoueEstDiteUneFoisALaFin) {
+    const std::string image = dossier + "/puce.bin";
+    ecrire(image, std::string(128, '\x22'));
+    // stderr into a pipe, which the file-size limit does not reach.
+    int tube[2];
+    ASSERT_EQ(pipe(tube), 0);
+    pid_t enfant = fork();
+    ASSERT_GE(enfant, 0);
+    if (enfant == 0) {
+        dup2(tube[1], 2);
+        setenv("EEPROM9X46_SIM_IMAGE", image.c_str(), 1);
+        SetPort(0x378);
+        struct rlimit limite = {100, 100};  // less than the image's 128 bytes
+        setrlimit(RLIMIT_FSIZE, &limite);
+        AlimON();
+        Commande(ENABLE);
+        for (int r = 0; r < 8; r++) {
+            Write(static_cast<uint8_t>(r), 0x0F0F);
+            delay(10);
+        }
+        int deja = 0;
+        if (ioctl(tube[0], FIONREAD, &deja) != 0 || deja != 0) _exit(1);  // nothing said yet
+        banc::terminer();
+        banc::terminer();
+        _exit(0);
+    }
+    close(tube[1]);
+    std::string dit;
+    char morceau[512];
+    for (ssize_t n; (n = read(tube[0], morceau, sizeof morceau)) > 0;) dit.append(morceau, static_cast<size_t>(n));
+    close(tube[0]);
+    int statut = 0;
+    ASSERT_EQ(waitpid(enfant, &statut, 0), enfant);
+    ASSERT_TRUE(WIFEXITED(statut));
+    EXPECT_EQ(WEXITSTATUS(statut), 0) << "something was written to stderr during the session";
+    EXPECT_EQ(dit, "eeprom9x46-sim: EEPROM9X46_SIM_IMAGE \"" + image +
+                       "\" does not hold the chip's last programming: cannot rewrite " + image +
+                       " (File too large)\n");
+    EXPECT_EQ(lire(image), std::string(128, '\x22'));
+    std::vector<std::string> noms;
+    for (const auto& e : fs::directory_iterator(dossier)) noms.push_back(e.path().filename().string());
+    EXPECT_EQ(noms, std::vector<std::string>{"puce.bin"});
 }
 
 // --- The trace --------------------------------------------------------------

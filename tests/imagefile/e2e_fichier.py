@@ -4,9 +4,11 @@ on disk, the screen after each key, the editor given the terminal.
 Usage: e2e_fichier.py PROGRAM HARNESS_FOLDER [unittest arguments]
 """
 
+import errno
 import os
 import shutil
 import stat
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -20,29 +22,69 @@ from banc_tmux import Banc  # noqa: E402
 MENU = " [Q]uitter [L]ire [S]auver [C]harger [D]os [E]ffacer [P]rog. Protect[O]N/OF[F]  "
 SAUVE = "Buffer sauv\u00e9..."
 CHARGE = "Buffer charg\u00e9..."
-NON_SAUVE = "Erreur : buffer non sauv\u00e9."
-NON_CHARGE = "Erreur : buffer non charg\u00e9."
+EDIT_INTROUVABLE = "Erreur : commande edit introuvable."
+# The user the program runs as where root would be let through.
+PERSONNE = 65534
+
+
+def non_sauve(raison):
+    return "Erreur : buffer non sauv\u00e9 (%s)." % raison
+
+
+def non_charge(raison):
+    return "Erreur : buffer non charg\u00e9 (%s)." % raison
 
 
 class FichierSurTerminal(unittest.TestCase):
     def setUp(self):
         self.dossier = tempfile.mkdtemp(prefix="e2e_fichier_")
         self.bancs = []
+        self.montages = []
 
     def tearDown(self):
         for b in self.bancs:
             b.fermer()
+        for m in reversed(self.montages):
+            subprocess.run(["umount", m], stderr=subprocess.DEVNULL)
         shutil.rmtree(self.dossier, ignore_errors=True)
 
     # -- helpers -------------------------------------------------------------
 
-    def demarrer(self, path=None):
-        """The program in the test's folder; path, when given, is its only PATH."""
-        commande = [PROGRAMME] if path is None else ["/usr/bin/env", "PATH=" + path, PROGRAMME]
-        banc = Banc(commande, repertoire=self.dossier)
+    def demarrer(self, path=None, avant=(), repertoire=None):
+        """The program in the test's folder (or repertoire); path, when given,
+        is its only PATH; avant is put in front of its command line."""
+        commande = list(avant) + ([PROGRAMME] if path is None else
+                                  ["/usr/bin/env", "PATH=" + path, PROGRAMME])
+        banc = Banc(commande, repertoire=repertoire or self.dossier)
         self.bancs.append(banc)
         banc.attendre_texte("[Q] : Quitter...")
         return banc
+
+    def comme_utilisateur(self):
+        """What runs the program as an ordinary user: nothing when the tests
+        are not root, setpriv to an unprivileged uid when they are."""
+        if os.geteuid() != 0:
+            return []
+        setpriv = shutil.which("setpriv")
+        if setpriv is None:
+            self.skipTest("running as root and no setpriv to become an ordinary user")
+        os.chmod(self.dossier, 0o755)
+        return [setpriv, "--reuid=%d" % PERSONNE, "--regid=%d" % PERSONNE, "--clear-groups"]
+
+    def tmpfs(self, nom, options):
+        """A small tmpfs at nom in the test's folder, or the test is skipped."""
+        point = self.chemin(nom)
+        os.mkdir(point)
+        r = subprocess.run(["mount", "-t", "tmpfs", "-o", options, "tmpfs", point],
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        if r.returncode != 0:
+            self.skipTest("cannot mount a tmpfs here: " + r.stdout.decode(errors="replace").strip())
+        self.montages.append(point)
+        return point
+
+    def seuls(self, dossier, noms):
+        """Nothing else in dossier: no temporary file left."""
+        self.assertEqual(sorted(os.listdir(dossier)), sorted(noms))
 
     def chemin(self, nom):
         return os.path.join(self.dossier, nom)
@@ -97,7 +139,7 @@ class FichierSurTerminal(unittest.TestCase):
         os.chmod(self.chemin("NMC9346.TXT"), 0o444)
         banc = self.demarrer()
         banc.ecrire("S")
-        self.message(banc, NON_SAUVE)
+        self.message(banc, non_sauve("fichier prot\u00e9g\u00e9"))
         self.assertEqual(self.lire("NMC9346.TXT"), b"$1111\r\n")
         self.assertEqual(stat.S_IMODE(os.stat(self.chemin("NMC9346.TXT")).st_mode), 0o444)
         self.assertEqual(os.listdir(self.dossier), ["NMC9346.TXT"])
@@ -123,7 +165,7 @@ class FichierSurTerminal(unittest.TestCase):
         banc.ecrire("T")
         banc.attendre_texte(" NMC 9306 -> 16 registres")
         banc.ecrire("C")
-        self.message(banc, NON_CHARGE)
+        self.message(banc, non_charge("fichier absent"))
         self.assertEqual(banc.texte(3, 5, 27), "|          $4646          |")
         self.assertEqual(banc.texte(3, 6, 27), "|          $4747          |")
 
@@ -178,17 +220,182 @@ class FichierSurTerminal(unittest.TestCase):
         self.ecrire("NMC9346.TXT", b"$5555\r\n")
         banc = self.demarrer(vide)
         banc.ecrire("M")
-        self.message(banc, CHARGE)
+        self.message(banc, EDIT_INTROUVABLE)
         self.ecran_principal(banc, " NMC 9346 -> 64 registres")
         self.assertEqual(banc.texte(3, 5, 27), "| $5555 $FFFF $FFFF $FFFF |")
+        self.assertEqual(self.lire("NMC9346.TXT"), b"$5555\r\n")
 
         os.remove(self.chemin("NMC9346.TXT"))
         banc.ecrire("M")
-        self.message(banc, NON_CHARGE)
+        self.message(banc, EDIT_INTROUVABLE)
         self.ecran_principal(banc, " NMC 9346 -> 64 registres")
         self.assertEqual(banc.texte(3, 5, 27), "| $5555 $FFFF $FFFF $FFFF |")
+        self.seuls(self.dossier, ["vide"])
         banc.ecrire("q")
         banc.attendre_fin()
+
+    # -- each failure, its message, the old file kept, nothing left --------
+
+    def test_lecture_seule_comme_utilisateur(self):
+        avant = self.comme_utilisateur()
+        # A folder of root's, which the user may read but not write.
+        self.ecrire("NMC9346.TXT", b"$1111\r\n")
+        banc = self.demarrer(avant=avant)
+        banc.ecrire("S")
+        self.message(banc, non_sauve("acc\u00e8s refus\u00e9"))
+        banc.ecrire("C")
+        self.message(banc, CHARGE)
+        self.assertEqual(banc.texte(3, 5, 27), "| $1111 $FFFF $FFFF $FFFF |")
+        self.assertEqual(self.lire("NMC9346.TXT"), b"$1111\r\n")
+        self.seuls(self.dossier, ["NMC9346.TXT"])
+        banc.fermer()
+
+        # The user's own folder and file, the file made read-only.
+        mien = self.chemin("mien")
+        os.mkdir(mien)
+        with open(os.path.join(mien, "NMC9346.TXT"), "wb") as f:
+            f.write(b"$2222\r\n")
+        os.chmod(os.path.join(mien, "NMC9346.TXT"), 0o444)
+        if avant:
+            os.chown(mien, PERSONNE, PERSONNE)
+            os.chown(os.path.join(mien, "NMC9346.TXT"), PERSONNE, PERSONNE)
+        banc = self.demarrer(avant=avant, repertoire=mien)
+        banc.ecrire("S")
+        self.message(banc, non_sauve("fichier prot\u00e9g\u00e9"))
+        with open(os.path.join(mien, "NMC9346.TXT"), "rb") as f:
+            self.assertEqual(f.read(), b"$2222\r\n")
+        self.seuls(mien, ["NMC9346.TXT"])
+
+    def test_disque_plein(self):
+        plein = self.tmpfs("plein", "size=64k")
+        with open(os.path.join(plein, "NMC9346.TXT"), "wb") as f:
+            f.write(b"$1111\r\n")
+        try:
+            with open(os.path.join(plein, "remplissage"), "wb") as f:
+                while True:
+                    f.write(b"\0" * 4096)
+                    f.flush()
+        except OSError as e:
+            self.assertEqual(e.errno, errno.ENOSPC)
+        banc = self.demarrer(repertoire=plein)
+        banc.ecrire("S")
+        self.message(banc, non_sauve("disque plein"))
+        with open(os.path.join(plein, "NMC9346.TXT"), "rb") as f:
+            self.assertEqual(f.read(), b"$1111\r\n")
+        self.seuls(plein, ["NMC9346.TXT", "remplissage"])
+
+    def test_disque_en_lecture_seule(self):
+        disque = self.tmpfs("disque", "size=64k")
+        with open(os.path.join(disque, "NMC9346.TXT"), "wb") as f:
+            f.write(b"$1111\r\n")
+        r = subprocess.run(["mount", "-o", "remount,ro", disque], stderr=subprocess.PIPE)
+        if r.returncode != 0:
+            self.skipTest("cannot remount read-only: " + r.stderr.decode(errors="replace").strip())
+        banc = self.demarrer(repertoire=disque)
+        banc.ecrire("S")
+        self.message(banc, non_sauve("disque en lecture seule"))
+        banc.ecrire("C")
+        self.message(banc, CHARGE)
+        self.assertEqual(banc.texte(3, 5, 27), "| $1111 $FFFF $FFFF $FFFF |")
+        self.seuls(disque, ["NMC9346.TXT"])
+
+    def test_limite_de_taille(self):
+        prlimit = shutil.which("prlimit")
+        if prlimit is None:
+            self.skipTest("no prlimit")
+        self.ecrire("NMC9346.TXT", b"$1111\r\n")
+        banc = self.demarrer(avant=[prlimit, "--fsize=100"])
+        banc.ecrire("S")
+        self.message(banc, non_sauve("fichier trop grand"))
+        self.assertEqual(self.lire("NMC9346.TXT"), b"$1111\r\n")
+        self.seuls(self.dossier, ["NMC9346.TXT"])
+        # The program lives on: the NMC9306's file of 112 bytes is too big as
+        # well, and the keys still answer.
+        banc.ecrire("T")
+        banc.attendre_texte(" NMC 9306 -> 16 registres")
+        banc.ecrire("S")
+        self.message(banc, non_sauve("fichier trop grand"))
+        self.seuls(self.dossier, ["NMC9346.TXT"])
+
+    def test_fifo(self):
+        os.mkfifo(self.chemin("NMC9346.TXT"))
+        banc = self.demarrer()
+        banc.ecrire("C")
+        self.message(banc, non_charge("pas un fichier ordinaire"))
+        banc.ecrire("S")
+        self.message(banc, non_sauve("pas un fichier ordinaire"))
+        self.assertTrue(stat.S_ISFIFO(os.lstat(self.chemin("NMC9346.TXT")).st_mode))
+        self.seuls(self.dossier, ["NMC9346.TXT"])
+        banc.ecrire("q")
+        self.assertEqual(banc.attendre_fin(), 0)
+
+    def test_dossier(self):
+        os.mkdir(self.chemin("NMC9346.TXT"))
+        banc = self.demarrer()
+        banc.ecrire("S")
+        self.message(banc, non_sauve("pas un fichier ordinaire"))
+        banc.ecrire("C")
+        self.message(banc, non_charge("pas un fichier ordinaire"))
+        self.assertEqual(os.listdir(self.chemin("NMC9346.TXT")), [])
+        self.seuls(self.dossier, ["NMC9346.TXT"])
+
+    def test_lien_symbolique(self):
+        os.mkdir(self.chemin("dumps"))
+        self.ecrire("dumps/board1.txt", b"$1111\r\n$2222\r\n")
+        os.symlink("dumps/board1.txt", self.chemin("NMC9346.TXT"))
+        banc = self.demarrer()
+        banc.ecrire("C")
+        self.message(banc, CHARGE)
+        self.assertEqual(banc.texte(3, 5, 27), "| $1111 $2222 $FFFF $FFFF |")
+        banc.ecrire("S")
+        self.message(banc, SAUVE)
+        self.assertEqual(os.readlink(self.chemin("NMC9346.TXT")), "dumps/board1.txt")
+        self.assertEqual(self.lire("dumps/board1.txt"), b"$1111\r\n$2222\r\n" + b"$FFFF\r\n" * 62)
+        self.seuls(self.dossier, ["NMC9346.TXT", "dumps"])
+        self.seuls(self.chemin("dumps"), ["board1.txt"])
+
+
+class ImageDuBanc(unittest.TestCase):
+    """The bench's content image when it can no longer be rewritten."""
+
+    def setUp(self):
+        self.dossier = tempfile.mkdtemp(prefix="e2e_image_")
+        self.banc = None
+
+    def tearDown(self):
+        if self.banc:
+            self.banc.fermer()
+        shutil.rmtree(self.dossier, ignore_errors=True)
+
+    def test_reecriture_impossible_dite_une_fois_apres_l_ecran(self):
+        prlimit = shutil.which("prlimit")
+        if prlimit is None:
+            self.skipTest("no prlimit")
+        image = os.path.join(self.dossier, "img.bin")
+        with open(image, "wb") as f:
+            f.write(b"\x22" * 128)
+        # A file-size limit below the image's 128 bytes: every rewrite fails.
+        self.banc = Banc([prlimit, "--fsize=100", "/usr/bin/env", "EEPROM9X46_SIM_IMAGE=" + image,
+                          PROGRAMME], repertoire=self.dossier)
+        banc = self.banc
+        banc.attendre_texte("[Q] : Quitter...")
+        for touche in "1FP":
+            banc.ecrire(touche)
+        banc.attendre_texte("M\u00e9moire programm\u00e9e...", 20)
+        self.assertNotIn("eeprom9x46-sim", banc.ecran())
+        self.assertEqual(banc.ligne(25), MENU)
+        banc.ecrire("q")
+        self.assertEqual(banc.attendre_fin(), 0)
+        attendu = ('eeprom9x46-sim: EEPROM9X46_SIM_IMAGE "%s" does not hold the chip\'s last '
+                   'programming: cannot rewrite %s (File too large)' % (image, image))
+        banc.attendre(lambda: "(File too large)" in banc.ecran(), 5, "the report at exit")
+        ecran = "".join(banc.lignes())
+        self.assertEqual(ecran.count("eeprom9x46-sim:"), 1, banc.ecran())
+        self.assertIn(attendu, ecran)
+        self.assertNotIn("[Q] : Quitter...", banc.ecran())
+        with open(image, "rb") as f:
+            self.assertEqual(f.read(), b"\x22" * 128)
+        self.assertEqual(os.listdir(self.dossier), ["img.bin"])
 
 
 if __name__ == "__main__":

@@ -1,6 +1,8 @@
 // libFuzzer target: any bytes as the register file's content, loaded with
 // each memory type. A load must never touch the registers past the type, and
-// must read what it was given.
+// must read what it was given: each register the value of its own line, as
+// the rules of the file give it (content up to the first 0x1A, CR dropped, a
+// line up to its LF whatever its length, "$" and four hex digits first).
 #include <unistd.h>
 
 #include <cstdint>
@@ -29,6 +31,39 @@ void verifier(bool condition, const char* quoi) {
     }
 }
 
+int chiffre(uint8_t c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// The registers the rules give, from the whole content at once.
+void attendus(const uint8_t* donnees, size_t taille, int type, uint16_t* valeurs) {
+    std::string texte;
+    for (size_t i = 0; i < taille && donnees[i] != 0x1A; i++)
+        if (donnees[i] != '\r') texte += static_cast<char>(donnees[i]);
+    size_t debut = 0;
+    for (int n = 0; n < type; n++) {
+        valeurs[n] = 0xFFFF;
+        if (debut >= texte.size()) continue;  // no line left
+        size_t fin = texte.find('\n', debut);
+        std::string ligne = texte.substr(debut, fin == std::string::npos ? std::string::npos : fin - debut);
+        debut = fin == std::string::npos ? texte.size() : fin + 1;
+        if (ligne.size() < 5 || ligne[0] != '$') continue;
+        int v = 0;
+        for (int k = 1; k <= 4; k++) {
+            int d = chiffre(static_cast<uint8_t>(ligne[k]));
+            if (d < 0) {
+                v = -1;
+                break;
+            }
+            v = v * 16 + d;
+        }
+        if (v >= 0) valeurs[n] = static_cast<uint16_t>(v);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -53,11 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille) {
         verifier(fichier9x46 == -1, "the register file was left open");
         for (int n = type; n < 64; n++)
             verifier(buffer9x46[n] == 0xA500 + n, "a register past the memory type changed");
-        // Nothing left in the file for the first register: every register is
-        // marked as not obtained.
-        if (taille == 0 || donnees[0] == 0x1A)
-            for (int n = 0; n < type; n++)
-                verifier(buffer9x46[n] == 0xFFFF, "a register without a line kept a value");
+        uint16_t valeurs[64];
+        attendus(donnees, taille, type, valeurs);
+        for (int n = 0; n < type; n++)
+            verifier(buffer9x46[n] == valeurs[n], "a register does not hold its own line's value");
         std::remove(nom);
     }
     return 0;

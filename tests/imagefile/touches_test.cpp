@@ -1,5 +1,6 @@
 // The keys S, C and M through the key handler, as the operator types them:
 // the file on disk, the register table and the message line afterwards.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -121,7 +122,49 @@ TEST_F(Touches, SFichierEnLectureSeuleDitLEchec) {
     buffer9x46[0] = 0x0000;
     taper("S");
     EXPECT_EQ(lire("NMC9346.TXT"), ancien);
-    EXPECT_EQ(message(), ligne_message("Erreur : buffer non sauv\202."));
+    EXPECT_EQ(message(), ligne_message("Erreur : buffer non sauv\202 (fichier prot\202g\202)."));
+}
+
+// Each kind of failure named on the message line, in code page 437.
+TEST_F(Touches, SEtCDisentPourquoi) {
+    std::filesystem::create_directory("NMC9346.TXT");
+    taper("S");
+    EXPECT_EQ(message(), ligne_message("Erreur : buffer non sauv\202 (pas un fichier ordinaire)."));
+    taper("C");
+    EXPECT_EQ(message(), ligne_message("Erreur : buffer non charg\202 (pas un fichier ordinaire)."));
+
+    ASSERT_EQ(symlink("absent/NMC9306.TXT", "NMC9306.TXT"), 0);
+    taper("T");
+    taper("S");
+    EXPECT_EQ(message(), ligne_message("Erreur : buffer non sauv\202 (fichier absent)."));
+    taper("C");
+    EXPECT_EQ(message(), ligne_message("Erreur : buffer non charg\202 (fichier absent)."));
+}
+
+TEST_F(Touches, SEtCCommeUtilisateurSansDroits) {
+    ecrire("NMC9346.TXT", "$1111\r\n");
+    chmod("NMC9346.TXT", geteuid() == 0 ? 0600 : 0200);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(".", 65534, 65534), 0);
+    }
+    chmod(".", 0555);
+    pid_t enfant = fork();
+    ASSERT_GE(enfant, 0);
+    if (enfant == 0) {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(10);
+        taper("s");
+        if (message() != ligne_message("Erreur : buffer non sauv\202 (acc\212s refus\202).")) _exit(1);
+        taper("c");
+        if (message() != ligne_message("Erreur : buffer non charg\202 (acc\212s refus\202).")) _exit(2);
+        _exit(0);
+    }
+    int statut = 0;
+    ASSERT_EQ(waitpid(enfant, &statut, 0), enfant);
+    chmod(".", 0755);
+    ASSERT_TRUE(WIFEXITED(statut));
+    EXPECT_EQ(WEXITSTATUS(statut), 0) << "1: the save's message, 2: the load's";
+    EXPECT_EQ(lire("NMC9346.TXT"), "$1111\r\n");
 }
 
 // The child reports through its exit status what the message line read.
@@ -131,11 +174,10 @@ TEST_F(Touches, SEcritureInterrompueDitLEchec) {
     pid_t enfant = fork();
     ASSERT_GE(enfant, 0);
     if (enfant == 0) {
-        signal(SIGXFSZ, SIG_IGN);
         struct rlimit limite = {50, 50};
         setrlimit(RLIMIT_FSIZE, &limite);
         taper("s");
-        _exit(message() == ligne_message("Erreur : buffer non sauv\202.") ? 0 : 1);
+        _exit(message() == ligne_message("Erreur : buffer non sauv\202 (fichier trop grand).") ? 0 : 1);
     }
     int statut = 0;
     ASSERT_EQ(waitpid(enfant, &statut, 0), enfant);
@@ -185,7 +227,7 @@ TEST_F(Touches, CSansFichierImageInchangeeEtEchecDit) {
     EXPECT_EQ(buffer9x46[5], 0x2468);
     EXPECT_EQ(rangee(0), "| $1357 $FFFF $FFFF $FFFF |");
     EXPECT_EQ(rangee(1), "| $FFFF $2468 $FFFF $FFFF |");
-    EXPECT_EQ(message(), ligne_message("Erreur : buffer non charg\202."));
+    EXPECT_EQ(message(), ligne_message("Erreur : buffer non charg\202 (fichier absent)."));
 }
 
 // ---- M
@@ -233,8 +275,21 @@ TEST_F(Touches, MQuitteSansSauverChargeLeFichierTelQuel) {
     EXPECT_EQ(message(), ligne_message("Buffer charg\202..."));
 }
 
+// An editor that ends with a failure of its own ran all the same: the load's
+// message.
+TEST_F(Touches, MEditQuiEchoueChargeQuandMeme) {
+    std::filesystem::create_directory("bin");
+    ecrire("bin/edit", "#!/bin/sh\nprintf '$0101\\n' > \"$1\"\nexit 1\n");
+    chmod("bin/edit", 0755);
+    setenv("PATH", (dossier / "bin").c_str(), 1);
+    taper("M");
+    EXPECT_EQ(buffer9x46[0], 0x0101);
+    EXPECT_EQ(message(), ligne_message("Buffer charg\202..."));
+}
+
 // Nothing called edit anywhere on the PATH: the shell reports it, the
-// screen comes back at once and the file on disk, if any, is loaded.
+// screen comes back at once and the file on disk, if any, is loaded, and the
+// message says that the editor never ran.
 TEST_F(Touches, MSansEditAvecFichier) {
     std::filesystem::create_directory("vide");
     setenv("PATH", (dossier / "vide").c_str(), 1);
@@ -245,7 +300,7 @@ TEST_F(Touches, MSansEditAvecFichier) {
     EXPECT_EQ(buffer9x46[0], 0x5555);
     ecran_principal(" NMC 9346 -> 64 registres");
     EXPECT_EQ(rangee(0), "| $5555 $FFFF $FFFF $FFFF |");
-    EXPECT_EQ(message(), ligne_message("Buffer charg\202..."));
+    EXPECT_EQ(message(), ligne_message("Erreur : commande edit introuvable."));
 }
 
 TEST_F(Touches, MSansEditNiFichier) {
@@ -256,7 +311,7 @@ TEST_F(Touches, MSansEditNiFichier) {
     EXPECT_EQ(buffer9x46[2], 0x0202);
     ecran_principal(" NMC 9346 -> 64 registres");
     EXPECT_EQ(rangee(0), "| $FFFF $FFFF $0202 $FFFF |");
-    EXPECT_EQ(message(), ligne_message("Erreur : buffer non charg\202."));
+    EXPECT_EQ(message(), ligne_message("Erreur : commande edit introuvable."));
 }
 
 }  // namespace

@@ -1,0 +1,188 @@
+// The save where the filesystem has no unnamed files, the moments a
+// temporary file has a name, and the leftovers of killed runs. This program
+// stands in front of the C library's open, fsync and rename, to refuse
+// O_TMPFILE as such a filesystem does, and to raise SIGTERM at the worst
+// moment.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <cstdarg>
+#include <cstring>
+
+#include "dossier_temporaire.h"
+#include "imagefile/fichier9x46.h"
+#include "platform/disque.h"
+#include "state/etat9x46.h"
+
+namespace {
+
+bool refuser_fichier_anonyme = false;
+int fichiers_nommes = 0;     // temporary files created by name
+bool terme_au_fsync = false;   // SIGTERM when the new content is synced
+bool terme_au_rename = false;  // SIGTERM as the temporary file is to take the old one's place
+
+template <typename F>
+F vrai(const char* nom) {
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, nom));
+}
+
+}  // namespace
+
+extern "C" int open(const char* nom, int drapeaux, ...) {
+    va_list a;
+    va_start(a, drapeaux);
+    mode_t mode = static_cast<mode_t>(va_arg(a, int));
+    va_end(a);
+    if (refuser_fichier_anonyme && (drapeaux & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    if ((drapeaux & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) && std::strstr(nom, ".TXT.")) fichiers_nommes++;
+    static auto suite = vrai<int (*)(const char*, int, ...)>("open");
+    return suite(nom, drapeaux, mode);
+}
+
+extern "C" int fsync(int fd) {
+    if (terme_au_fsync) raise(SIGTERM);
+    static auto suite = vrai<int (*)(int)>("fsync");
+    return suite(fd);
+}
+
+extern "C" int rename(const char* avant, const char* apres) {
+    if (terme_au_rename) raise(SIGTERM);
+    static auto suite = vrai<int (*)(const char*, const char*)>("rename");
+    return suite(avant, apres);
+}
+
+namespace {
+
+const std::string ANCIEN = "$1111\r\n$2222\r\n";
+
+// The program's handler, as far as files go.
+void sur_terme(int) {
+    disque_nettoyer();
+    _exit(0);
+}
+
+class Repli : public DossierTemporaire {
+protected:
+    void SetUp() override {
+        DossierTemporaire::SetUp();
+        for (uint16_t& r : buffer9x46) r = 0x0F0F;
+        siz9x46 = 64;
+        refuser_fichier_anonyme = false;
+        fichiers_nommes = 0;
+        terme_au_fsync = terme_au_rename = false;
+    }
+    void TearDown() override {
+        refuser_fichier_anonyme = false;
+        terme_au_fsync = terme_au_rename = false;
+        DossierTemporaire::TearDown();
+    }
+    static std::string nouveau() {
+        std::string t;
+        for (int n = 0; n < 64; n++) t += "$0F0F\r\n";
+        return t;
+    }
+    // Runs corps in a child whose SIGTERM ends as the program's does; its
+    // exit status (0 when the signal came).
+    static int enfant_termine(void (*corps)()) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            signal(SIGTERM, sur_terme);
+            alarm(10);
+            corps();
+            _exit(1);  // the signal never came
+        }
+        int statut = 0;
+        waitpid(pid, &statut, 0);
+        return WIFEXITED(statut) ? WEXITSTATUS(statut) : 100 + WTERMSIG(statut);
+    }
+};
+
+TEST_F(Repli, SansFichierAnonymeUnFichierNommeSert) {
+    ecrire("NMC9346.TXT", ANCIEN);
+    chmod("NMC9346.TXT", 0604);
+    refuser_fichier_anonyme = true;
+    ASSERT_EQ(SauverData(), 1);
+    EXPECT_EQ(fichiers_nommes, 1);
+    EXPECT_EQ(lire("NMC9346.TXT"), nouveau());
+    EXPECT_EQ(mode("NMC9346.TXT"), 0604u);
+    EXPECT_EQ(contenu(), std::set<std::string>{"NMC9346.TXT"});
+
+    // And with them, none.
+    refuser_fichier_anonyme = false;
+    ASSERT_EQ(SauverData(), 1);
+    EXPECT_EQ(fichiers_nommes, 1);
+}
+
+TEST_F(Repli, UnEchecNeLaissePasLeFichierNomme) {
+    ecrire("NMC9346.TXT", ANCIEN);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        refuser_fichier_anonyme = true;
+        struct rlimit limite = {100, 100};
+        setrlimit(RLIMIT_FSIZE, &limite);
+        _exit(SauverData() == 0 && raison9x46 == RAISON_TROP_GRAND && fichiers_nommes == 1 ? 0 : 1);
+    }
+    int statut = 0;
+    waitpid(pid, &statut, 0);
+    ASSERT_TRUE(WIFEXITED(statut));
+    EXPECT_EQ(WEXITSTATUS(statut), 0);
+    EXPECT_EQ(lire("NMC9346.TXT"), ANCIEN);
+    EXPECT_EQ(contenu(), std::set<std::string>{"NMC9346.TXT"});
+}
+
+// SIGTERM while the named temporary file is being written: the handler
+// removes it, the old file stays.
+TEST_F(Repli, SigtermPendantLEcritureDuFichierNomme) {
+    ecrire("NMC9346.TXT", ANCIEN);
+    EXPECT_EQ(enfant_termine([] {
+                  refuser_fichier_anonyme = true;
+                  terme_au_fsync = true;
+                  SauverData();
+              }),
+              0);
+    EXPECT_EQ(lire("NMC9346.TXT"), ANCIEN);
+    EXPECT_EQ(contenu(), std::set<std::string>{"NMC9346.TXT"});
+}
+
+// SIGTERM in the few steps where the unnamed file has a name of its own.
+TEST_F(Repli, SigtermQuandLeFichierAnonymeANom) {
+    ecrire("NMC9346.TXT", ANCIEN);
+    EXPECT_EQ(enfant_termine([] {
+                  terme_au_rename = true;
+                  SauverData();
+              }),
+              0);
+    EXPECT_EQ(lire("NMC9346.TXT"), ANCIEN);
+    EXPECT_EQ(contenu(), std::set<std::string>{"NMC9346.TXT"});
+}
+
+// Leftovers of killed runs go at the next save; a temporary file whose lock
+// is held belongs to a run under way and stays, and so do the look-alikes.
+TEST_F(Repli, LesRestesDeRunsTuesPartentALaSauvegardeSuivante) {
+    ecrire("NMC9346.TXT", ANCIEN);
+    for (const char* nom : {"NMC9346.TXT.ab12CD", "NMC9346.TXT.zz99ZZ", "NMC9346.TXT.bak",
+                            "NMC9346.TXT.ab12C", "NMC9346.TXT.ab12CDE", "NMC9306.TXT.ab12CD"})
+        ecrire(nom, "$9999\r\n");
+    int en_cours = ::open("NMC9346.TXT.zz99ZZ", O_RDONLY);
+    ASSERT_GE(en_cours, 0);
+    ASSERT_EQ(flock(en_cours, LOCK_EX), 0);
+    std::filesystem::create_directory("NMC9346.TXT.dir123");
+
+    ASSERT_EQ(SauverData(), 1);
+    close(en_cours);
+    EXPECT_EQ(contenu(), (std::set<std::string>{"NMC9346.TXT", "NMC9346.TXT.zz99ZZ", "NMC9346.TXT.bak",
+                                                 "NMC9346.TXT.ab12C", "NMC9346.TXT.ab12CDE",
+                                                 "NMC9306.TXT.ab12CD", "NMC9346.TXT.dir123"}));
+    EXPECT_EQ(lire("NMC9346.TXT"), nouveau());
+}
+
+}  // namespace
