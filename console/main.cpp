@@ -3,8 +3,10 @@
 #include "console9x46.h"
 #include "link/link9x46.h"
 #include "platform/conio.h"
+#include "platform/terminal.h"
 
 int main() {
+    terminal::exiger();  // no terminal to draw on: stop before the port is touched
     SetPort(0x378);
     for (int n = 0; n < 64; n++) buffer9x46[n] = 0xFFFF;
     Presentation9x46();

@@ -1,15 +1,99 @@
 #include "interpreteur.h"
 
-#include <cstdlib>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <initializer_list>
 
 #include "ecran.h"
 #include "terminal.h"
+
+namespace {
+
+// What system() does, with one difference: where the program owns the
+// terminal, the command runs in a process group of its own that gets the
+// terminal, so that Ctrl-C, Ctrl-\ and Ctrl-Z typed there reach it alone.
+// Returns -1 when no process could be started or waited for, else the wait
+// status (a shell that cannot be run exits 127, as with system()).
+int lancer(const char* ligne) {
+    const bool premier_plan = isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp();
+
+    struct sigaction ignorer, ancien_int, ancien_quit, ancien_tstp;
+    std::memset(&ignorer, 0, sizeof ignorer);
+    ignorer.sa_handler = SIG_IGN;
+    sigemptyset(&ignorer.sa_mask);
+    // As system() does; without a group of its own for the command, a typed
+    // Ctrl-Z would stop the program too.
+    sigaction(SIGINT, &ignorer, &ancien_int);
+    sigaction(SIGQUIT, &ignorer, &ancien_quit);
+    if (!premier_plan) sigaction(SIGTSTP, &ignorer, &ancien_tstp);
+
+    // SIGTTOU: changing the terminal's foreground group from the background.
+    sigset_t bloques, masque;
+    sigemptyset(&bloques);
+    sigaddset(&bloques, SIGCHLD);
+    sigaddset(&bloques, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &bloques, &masque);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (premier_plan) {
+            setpgid(0, 0);
+            tcsetpgrp(STDIN_FILENO, getpgrp());
+        }
+        struct sigaction defaut;
+        std::memset(&defaut, 0, sizeof defaut);
+        defaut.sa_handler = SIG_DFL;
+        for (int s : {SIGINT, SIGQUIT, SIGTSTP}) sigaction(s, &defaut, nullptr);
+        sigprocmask(SIG_SETMASK, &masque, nullptr);
+        execl("/bin/sh", "sh", "-c", "--", ligne, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+
+    int resultat = -1;
+    if (pid > 0) {
+        if (premier_plan) {
+            setpgid(pid, pid);  // either side may come first
+            tcsetpgrp(STDIN_FILENO, pid);
+        }
+        for (;;) {
+            int statut = 0;
+            const pid_t r = waitpid(pid, &statut, premier_plan ? WUNTRACED : 0);
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                break;
+            }
+            if (WIFSTOPPED(statut)) {
+                // Ctrl-Z in the command stops only it; nobody else would
+                // ever start it again, so it goes on at once.
+                tcsetpgrp(STDIN_FILENO, pid);
+                kill(-pid, SIGCONT);
+                continue;
+            }
+            resultat = statut;
+            break;
+        }
+        if (premier_plan) tcsetpgrp(STDIN_FILENO, getpgrp());
+    }
+
+    sigprocmask(SIG_SETMASK, &masque, nullptr);
+    sigaction(SIGINT, &ancien_int, nullptr);
+    sigaction(SIGQUIT, &ancien_quit, nullptr);
+    if (!premier_plan) sigaction(SIGTSTP, &ancien_tstp, nullptr);
+    return resultat;
+}
+
+}  // namespace
 
 int executer_commande(const char* ligne) {
     // The blank screen reaches the terminal before the command takes it over.
     ecran::montrer();
     terminal::suspendre();
-    int resultat = std::system(ligne);
+    int resultat = lancer(ligne);
     terminal::reprendre();
     return resultat;
 }

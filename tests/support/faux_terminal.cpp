@@ -37,6 +37,8 @@ bool suspendu() { return est_suspendu; }
 
 namespace terminal {
 
+void exiger() {}  // the fake is always a usable terminal
+
 void montrer(const Cellule[lignes][colonnes], int, int) { faux_terminal::nb_montrages++; }
 
 int touche(int attente_ms) {
