@@ -1,6 +1,7 @@
 #include "interpreteur.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -39,6 +40,9 @@ int lancer(const char* ligne) {
     sigaddset(&bloques, SIGTTOU);
     sigprocmask(SIG_BLOCK, &bloques, &masque);
 
+    // Should the shell die of a typed Ctrl-\ while the editor lives on, the
+    // editor comes to the program rather than to init, and is waited for.
+    if (premier_plan) prctl(PR_SET_CHILD_SUBREAPER, 1);
     const pid_t pid = fork();
     if (pid == 0) {
         if (premier_plan) {
@@ -60,12 +64,14 @@ int lancer(const char* ligne) {
             setpgid(pid, pid);  // either side may come first
             tcsetpgrp(STDIN_FILENO, pid);
         }
+        // The shell first; after a shell killed by a signal, the rest of the
+        // command's group too.
         for (;;) {
             int statut = 0;
-            const pid_t r = waitpid(pid, &statut, premier_plan ? WUNTRACED : 0);
+            const pid_t r = premier_plan ? waitpid(-pid, &statut, WUNTRACED) : waitpid(pid, &statut, 0);
             if (r < 0) {
                 if (errno == EINTR) continue;
-                break;
+                break;  // nothing of the command is left
             }
             if (WIFSTOPPED(statut)) {
                 // Ctrl-Z in the command stops only it; nobody else would
@@ -74,11 +80,13 @@ int lancer(const char* ligne) {
                 kill(-pid, SIGCONT);
                 continue;
             }
+            if (r != pid) continue;
             resultat = statut;
-            break;
+            if (!premier_plan || !WIFSIGNALED(statut)) break;
         }
         if (premier_plan) tcsetpgrp(STDIN_FILENO, getpgrp());
     }
+    if (premier_plan) prctl(PR_SET_CHILD_SUBREAPER, 0);
 
     sigprocmask(SIG_SETMASK, &masque, nullptr);
     sigaction(SIGINT, &ancien_int, nullptr);
