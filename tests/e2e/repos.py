@@ -25,11 +25,12 @@ import time
 
 
 class Programme:
-    def __init__(self, chemin, dossier):
+    def __init__(self, chemin, dossier, env=None, erreurs=None):
         self.maitre, esclave = os.openpty()
         self.taille(80, 25)
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": dossier,
-               "TERM": "xterm-256color", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
+        variables = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": dossier,
+                     "TERM": "xterm-256color", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
+        variables.update(env or {})
         self.pid = os.fork()
         if self.pid == 0:
             os.close(self.maitre)
@@ -37,8 +38,11 @@ class Programme:
             fcntl.ioctl(esclave, termios.TIOCSCTTY, 0)
             for fd in (0, 1, 2):
                 os.dup2(esclave, fd)
+            if erreurs is not None:
+                fd = os.open(erreurs, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+                os.dup2(fd, 2)
             os.chdir(dossier)
-            os.execve(chemin, [chemin], env)
+            os.execve(chemin, [chemin], variables)
         os.close(esclave)
         self.sortie = b""
 
