@@ -23,16 +23,6 @@ namespace {
 int lancer(const char* ligne) {
     const bool premier_plan = isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp();
 
-    struct sigaction ignorer, ancien_int, ancien_quit, ancien_tstp;
-    std::memset(&ignorer, 0, sizeof ignorer);
-    ignorer.sa_handler = SIG_IGN;
-    sigemptyset(&ignorer.sa_mask);
-    // As system() does; without a group of its own for the command, a typed
-    // Ctrl-Z would stop the program too.
-    sigaction(SIGINT, &ignorer, &ancien_int);
-    sigaction(SIGQUIT, &ignorer, &ancien_quit);
-    if (!premier_plan) sigaction(SIGTSTP, &ignorer, &ancien_tstp);
-
     // SIGTTOU: changing the terminal's foreground group from the background.
     sigset_t bloques, masque;
     sigemptyset(&bloques);
@@ -89,19 +79,28 @@ int lancer(const char* ligne) {
     if (premier_plan) prctl(PR_SET_CHILD_SUBREAPER, 0);
 
     sigprocmask(SIG_SETMASK, &masque, nullptr);
-    sigaction(SIGINT, &ancien_int, nullptr);
-    sigaction(SIGQUIT, &ancien_quit, nullptr);
-    if (!premier_plan) sigaction(SIGTSTP, &ancien_tstp, nullptr);
     return resultat;
 }
 
 }  // namespace
 
 int executer_commande(const char* ligne) {
+    // As system() does, and from before the terminal leaves its raw mode to
+    // after it is back in it: while the terminal's line mode turns Ctrl-C,
+    // Ctrl-\ and Ctrl-Z into signals, they are not the program's.
+    struct sigaction ignorer, anciens[3];
+    std::memset(&ignorer, 0, sizeof ignorer);
+    ignorer.sa_handler = SIG_IGN;
+    sigemptyset(&ignorer.sa_mask);
+    const int signaux[3] = {SIGINT, SIGQUIT, SIGTSTP};
+    for (int i = 0; i < 3; i++) sigaction(signaux[i], &ignorer, &anciens[i]);
+
     // The blank screen reaches the terminal before the command takes it over.
     ecran::montrer();
     terminal::suspendre();
     int resultat = lancer(ligne);
     terminal::reprendre();
+
+    for (int i = 0; i < 3; i++) sigaction(signaux[i], &anciens[i], nullptr);
     return resultat;
 }

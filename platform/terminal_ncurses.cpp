@@ -448,6 +448,10 @@ int touche(int attente_ms) {
 
 void suspendre() {
     if (!pret || !ecran_pris) return;
+    // The rest of a sequence under way goes to the other program now: what
+    // came of it here must not join with what comes after.
+    int codes[terminal_codes::max_codes];
+    terminal_codes::expirer(decodeur, codes);
     def_prog_mode();
     ecran_pris = 0;
     endwin();

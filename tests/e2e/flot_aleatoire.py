@@ -6,9 +6,11 @@ and checks that the program ends at once with status 0 and nothing on
 stderr (a sanitizer build reports there).
 
     python3 flot_aleatoire.py path/to/eeprom9x46-sim [SESSIONS] [--graine N] [--jobs N]
+        [--seule NUMBER]  (that one session of the run again)
 
 Sessions alternate between the C.UTF-8 and the C locale. The editor of the
-M key is a stand-in that leaves at once.
+M key is a stand-in that takes the keys typed to it and leaves once none
+comes for a fifth of a second.
 """
 
 import multiprocessing
@@ -52,7 +54,10 @@ def morceau(r):
         # Unknown CSI: random parameters, random final byte (never a lone Esc).
         parametres = "".join(r.choice("0123456789;:<=>?") for _ in range(r.randrange(0, 12)))
         intermediaire = r.choice(["", "", " ", "$"])
-        return ("\x1b[" + parametres + intermediaire + chr(r.randrange(0x40, 0x7F))).encode()
+        final = chr(r.randrange(0x40, 0x7F))
+        if not parametres and not intermediaire and final in "M[":
+            final = "z"  # Esc [ M and Esc [ [ start other forms, with bytes of their own
+        return ("\x1b[" + parametres + intermediaire + final).encode()
     if genre < 0.72:
         return ("\x1b[<%d;%d;%d%s" % (r.randrange(0, 64), r.randrange(1, 300),
                                       r.randrange(1, 100), r.choice("Mm"))).encode()
@@ -85,7 +90,9 @@ def session(arguments):
         bin_ = os.path.join(dossier, "bin")
         os.mkdir(bin_)
         with open(os.path.join(bin_, "edit"), "w") as f:
-            f.write("#!/bin/sh\nexit 0\n")
+            # Like an editor, it takes every key typed while it runs; it
+            # leaves after a fifth of a second without one.
+            f.write("#!/bin/sh\nstty raw -echo min 0 time 2\ncat > /dev/null\n")
         os.chmod(os.path.join(bin_, "edit"), 0o755)
         erreurs = os.path.join(dossier, "stderr")
         p = Programme(programme, dossier, env={"LANG": locale, "LC_ALL": locale,
@@ -104,9 +111,10 @@ def session(arguments):
                 p.sortie_recente = (p.sortie_recente + p.lire(r.choice([0.001, 0.005, 0.06])))[-4000:]
             else:
                 p.sortie_recente = (p.sortie_recente + p.lire(0))[-4000:]
-            if os.waitpid(p.pid, os.WNOHANG)[0]:
+            fini, statut = os.waitpid(p.pid, os.WNOHANG)
+            if fini:
                 with open(erreurs, errors="replace") as f:
-                    return numero, "ended before Q", f.read()
+                    return numero, "ended before Q, status %d" % os.waitstatus_to_exitcode(statut), f.read()
         # Commands typed ahead run one after the other (P, L and E take
         # their time): Q comes once the program waits for keys again, after
         # a pause so that it is not an Alt chord.
@@ -114,9 +122,10 @@ def session(arguments):
         calme = 0
         while calme < 4 and time.monotonic() < fin:
             p.sortie_recente = (p.sortie_recente + p.lire(0.05))[-4000:]
-            if os.waitpid(p.pid, os.WNOHANG)[0]:
+            fini, statut = os.waitpid(p.pid, os.WNOHANG)
+            if fini:
                 with open(erreurs, errors="replace") as f:
-                    return numero, "ended before Q", f.read()
+                    return numero, "ended before Q, status %d" % os.waitstatus_to_exitcode(statut), f.read()
             with open("/proc/%d/wchan" % p.pid) as f:
                 calme = calme + 1 if "poll" in f.read() else 0
         p.lire(0.1)
@@ -146,7 +155,7 @@ def session(arguments):
 
 def main():
     arguments = sys.argv[1:]
-    options = {"--graine": 1, "--jobs": 8}
+    options = {"--graine": 1, "--jobs": 8, "--seule": -1}
     for nom in list(options):
         if nom in arguments:
             i = arguments.index(nom)
@@ -160,7 +169,8 @@ def main():
     bilan = {}
     with multiprocessing.Pool(options["--jobs"]) as pool:
         for numero, issue, erreurs in pool.imap_unordered(
-                session, [(programme, n, options["--graine"]) for n in range(sessions)]):
+                session, [(programme, n, options["--graine"]) for n in range(sessions)
+                          if options["--seule"] < 0 or n == options["--seule"]]):
             bilan.setdefault(issue, []).append(numero)
             if issue != "ok":
                 print("session %d: %s" % (numero, issue))
