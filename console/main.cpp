@@ -5,10 +5,12 @@
 #include "link/link9x46.h"
 #include "platform/arguments.h"
 #include "platform/conio.h"
+#include "platform/terminal.h"
 
 int main(int argc, char** argv) {
     int statut = traiter_arguments(argc, argv);
     if (statut >= 0) return statut;
+    terminal::exiger();  // no terminal to draw on: stop before the port is touched
     SetPort(0x378);
     for (int n = 0; n < 64; n++) buffer9x46[n] = 0xFFFF;
     Presentation9x46();

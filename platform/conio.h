@@ -34,7 +34,8 @@ int cprintf(const char* format, ...);
 int getch();
 
 // 1 when a key is waiting (a pending key counts), else 0. May wait up to
-// 10 ms for one, so that an idle poll loop does not burn the processor.
+// 500 ms for one, so that an idle poll loop sleeps; the wait ends as soon as
+// a key comes, the terminal is resized or a signal arrives.
 int kbhit();
 
 // Reads keys with echo, supporting only "%i" with an int*: optional blanks,

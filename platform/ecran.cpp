@@ -185,7 +185,9 @@ int getch() {
 int kbhit() {
     if (m.touche_en_attente != aucune_touche) return 1;
     ecran::montrer();
-    int c = terminal::touche(10);
+    // Up to half a second: an idle main loop then wakes twice a second, and
+    // a key, a resize or a signal still ends the wait as it comes.
+    int c = terminal::touche(500);
     if (c < 0) return 0;
     m.touche_en_attente = c;
     return 1;

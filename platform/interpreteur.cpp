@@ -1,15 +1,106 @@
 #include "interpreteur.h"
 
-#include <cstdlib>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <initializer_list>
 
 #include "ecran.h"
 #include "terminal.h"
 
+namespace {
+
+// What system() does, with one difference: where the program owns the
+// terminal, the command runs in a process group of its own that gets the
+// terminal, so that Ctrl-C, Ctrl-\ and Ctrl-Z typed there reach it alone.
+// Returns -1 when no process could be started or waited for, else the wait
+// status (a shell that cannot be run exits 127, as with system()).
+int lancer(const char* ligne) {
+    const bool premier_plan = isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp();
+
+    // SIGTTOU: changing the terminal's foreground group from the background.
+    sigset_t bloques, masque;
+    sigemptyset(&bloques);
+    sigaddset(&bloques, SIGCHLD);
+    sigaddset(&bloques, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &bloques, &masque);
+
+    // Should the shell die of a typed Ctrl-\ while the editor lives on, the
+    // editor comes to the program rather than to init, and is waited for.
+    if (premier_plan) prctl(PR_SET_CHILD_SUBREAPER, 1);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (premier_plan) {
+            setpgid(0, 0);
+            tcsetpgrp(STDIN_FILENO, getpgrp());
+        }
+        struct sigaction defaut;
+        std::memset(&defaut, 0, sizeof defaut);
+        defaut.sa_handler = SIG_DFL;
+        for (int s : {SIGINT, SIGQUIT, SIGTSTP}) sigaction(s, &defaut, nullptr);
+        sigprocmask(SIG_SETMASK, &masque, nullptr);
+        execl("/bin/sh", "sh", "-c", "--", ligne, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+
+    int resultat = -1;
+    if (pid > 0) {
+        if (premier_plan) {
+            setpgid(pid, pid);  // either side may come first
+            tcsetpgrp(STDIN_FILENO, pid);
+        }
+        // The shell first; after a shell killed by a signal, the rest of the
+        // command's group too.
+        for (;;) {
+            int statut = 0;
+            const pid_t r = premier_plan ? waitpid(-pid, &statut, WUNTRACED) : waitpid(pid, &statut, 0);
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                break;  // nothing of the command is left
+            }
+            if (WIFSTOPPED(statut)) {
+                // Ctrl-Z in the command stops only it; nobody else would
+                // ever start it again, so it goes on at once.
+                tcsetpgrp(STDIN_FILENO, pid);
+                kill(-pid, SIGCONT);
+                continue;
+            }
+            if (r != pid) continue;
+            resultat = statut;
+            if (!premier_plan || !WIFSIGNALED(statut)) break;
+        }
+        if (premier_plan) tcsetpgrp(STDIN_FILENO, getpgrp());
+    }
+    if (premier_plan) prctl(PR_SET_CHILD_SUBREAPER, 0);
+
+    sigprocmask(SIG_SETMASK, &masque, nullptr);
+    return resultat;
+}
+
+}  // namespace
+
 int executer_commande(const char* ligne) {
+    // As system() does, and from before the terminal leaves its raw mode to
+    // after it is back in it: while the terminal's line mode turns Ctrl-C,
+    // Ctrl-\ and Ctrl-Z into signals, they are not the program's.
+    struct sigaction ignorer, anciens[3];
+    std::memset(&ignorer, 0, sizeof ignorer);
+    ignorer.sa_handler = SIG_IGN;
+    sigemptyset(&ignorer.sa_mask);
+    const int signaux[3] = {SIGINT, SIGQUIT, SIGTSTP};
+    for (int i = 0; i < 3; i++) sigaction(signaux[i], &ignorer, &anciens[i]);
+
     // The blank screen reaches the terminal before the command takes it over.
     ecran::montrer();
     terminal::suspendre();
-    int resultat = std::system(ligne);
+    int resultat = lancer(ligne);
     terminal::reprendre();
+
+    for (int i = 0; i < 3; i++) sigaction(signaux[i], &anciens[i], nullptr);
     return resultat;
 }

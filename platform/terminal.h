@@ -5,6 +5,11 @@
 
 namespace terminal {
 
+// Ends the program with status 1 and one line on stderr unless standard input
+// and output are a terminal that can show the screen. Draws nothing and
+// leaves the terminal as it is; meant to be called before anything else.
+void exiger();
+
 constexpr int colonnes = 80;
 constexpr int lignes = 25;
 
@@ -19,7 +24,10 @@ struct Cellule {
 void montrer(const Cellule ecran[lignes][colonnes], int curseur_x, int curseur_y);
 
 // The next PC key code (0-255), or -1 if none came within attente_ms
-// milliseconds; a negative attente_ms waits as long as it takes.
+// milliseconds; a negative attente_ms waits as long as it takes. A bounded
+// wait also ends early, with -1, when the terminal is resized (the screen is
+// drawn again first) or a signal comes. When the terminal goes away the
+// program ends here, with status 1.
 int touche(int attente_ms);
 
 // Hands the terminal to another program (its normal mode), then takes it back

@@ -1,13 +1,23 @@
 // The screen model shown on the user's terminal through ncursesw, and its
 // keys read back as PC key codes.
 //
+// ncurses only draws. The keys are read here, straight from standard input,
+// and decoded by the program's own table (terminal_codes), so that no byte
+// the locale does not know and no sequence the terminal library does not
+// know can hold the keyboard up or pass for Esc.
+//
 // The terminal is taken at the first montrer() or touche(), so a program that
 // stops before it draws anything leaves it alone. It is always given back:
-// at exit, and when SIGTERM, SIGHUP or SIGINT ends the program.
+// at exit, when SIGTERM, SIGHUP, SIGINT or SIGQUIT ends the program, and for
+// the time of a stop (SIGTSTP), after which the whole screen is drawn again.
 #include "terminal.h"
 
 #include <curses.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,6 +28,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <cwchar>
 
 #include <strings.h>
 
@@ -43,8 +55,20 @@ int dessine_x = 1, dessine_y = 1;
 bool modele_recu = false;
 bool tout_redessiner = true;  // the terminal's content is not known
 
-// The scan code of a key without a character, delivered at the next call.
-int en_attente = -1;
+// Keys decoded and not yet handed out: one read can bring many (a paste).
+terminal_codes::Decodeur decodeur;
+int file_codes[256];
+int tete = 0, queue_file = 0;
+std::chrono::steady_clock::time_point dernier_octet;
+// How long the rest of a sequence may take to come; a lone Esc is the Esc
+// key after this.
+constexpr auto delai_sequence = std::chrono::milliseconds(50);
+
+// Set by the signal handlers, seen by the next montrer() or touche(); the
+// pipe wakes a wait in touche() at once.
+volatile sig_atomic_t redimensionne = 0;
+volatile sig_atomic_t repris = 0;
+int reveil[2] = {-1, -1};
 
 // Restoring the terminal from a signal handler: bytes and modes worked out
 // beforehand, as nothing else may be called there.
@@ -63,18 +87,92 @@ void ajouter_restauration(const char* capacite) {
     longueur_restauration += n;
 }
 
+void ecrire_restauration() {
+    size_t fait = 0;
+    while (fait < longueur_restauration) {
+        ssize_t n = write(STDOUT_FILENO, restauration + fait, longueur_restauration - fait);
+        if (n <= 0) break;
+        fait += static_cast<size_t>(n);
+    }
+    if (mode_shell_connu) tcsetattr(STDIN_FILENO, TCSADRAIN, &mode_shell);
+}
+
+void reveiller() {
+    if (reveil[1] >= 0) {
+        ssize_t n = write(reveil[1], "", 1);
+        (void)n;  // a full pipe already wakes the wait
+    }
+}
+
+// SIGTERM, SIGHUP, SIGINT and SIGQUIT: the terminal back as it was, then the end.
 void sur_signal(int signal) {
     disque_nettoyer();  // a temporary file being named goes first
-    if (ecran_pris) {
-        size_t fait = 0;
-        while (fait < longueur_restauration) {
-            ssize_t n = write(STDOUT_FILENO, restauration + fait, longueur_restauration - fait);
-            if (n <= 0) break;
-            fait += static_cast<size_t>(n);
-        }
-        if (mode_shell_connu) tcsetattr(STDIN_FILENO, TCSADRAIN, &mode_shell);
-    }
+    if (ecran_pris) ecrire_restauration();
     _exit(128 + signal);
+}
+
+// SIGTSTP from outside (typed, it is the key 26): the terminal back, the stop
+// itself, and on SIGCONT the whole screen again, drawn by the program.
+void sur_arret(int) {
+    const int e = errno;
+    const bool pris = ecran_pris;
+    if (pris) ecrire_restauration();
+    struct sigaction defaut, ancien;
+    std::memset(&defaut, 0, sizeof defaut);
+    defaut.sa_handler = SIG_DFL;
+    sigaction(SIGTSTP, &defaut, &ancien);
+    raise(SIGTSTP);
+    sigset_t arret, masque;
+    sigemptyset(&arret);
+    sigaddset(&arret, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &arret, &masque);  // stops here until SIGCONT
+    sigprocmask(SIG_SETMASK, &masque, nullptr);
+    sigaction(SIGTSTP, &ancien, nullptr);
+    if (pris) repris = 1;
+    reveiller();
+    errno = e;
+}
+
+void sur_redimension(int) {
+    const int e = errno;
+    redimensionne = 1;
+    reveiller();
+    errno = e;
+}
+
+const char* programme() { return program_invocation_short_name; }
+
+// A terminal the screen can be drawn on: known to terminfo, able to place
+// the cursor and to clear. Leaves no terminal set up behind it.
+bool utilisable() {
+    int erreur = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &erreur) != OK) return false;
+    auto a = [](const char* capacite) {
+        char* s = tigetstr(const_cast<char*>(capacite));
+        return s != nullptr && s != reinterpret_cast<char*>(-1) && s[0] != 0;
+    };
+    const bool bon = a("cup") && a("clear");
+    del_curterm(cur_term);
+    return bon;
+}
+
+[[noreturn]] void refuser_terminal() {
+    const char* nom = std::getenv("TERM");
+    std::fprintf(stderr,
+                 "%s: unusable terminal (TERM=%s): needs a terminal of 80 x 25 that can place "
+                 "the cursor and clear the screen\n",
+                 programme(), nom ? nom : "");
+    std::exit(1);
+}
+
+void installer(int signal, void (*traitement)(int)) {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = traitement;
+    // One handler at a time, should a second signal follow the first.
+    sigemptyset(&action.sa_mask);
+    for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGWINCH}) sigaddset(&action.sa_mask, s);
+    sigaction(signal, &action, nullptr);
 }
 
 void rendre() {
@@ -84,48 +182,70 @@ void rendre() {
     }
 }
 
+// The keys of the terminal's own description, for the decoder.
+void lire_sequences() {
+    struct Sequence {
+        const char* capacite;
+        int premier, second;
+    };
+    static const Sequence sequences[] = {
+        {"kf1", 0, 59},   {"kf2", 0, 60},   {"kf3", 0, 61},   {"kf4", 0, 62},   {"kf5", 0, 63},
+        {"kf6", 0, 64},   {"kf7", 0, 65},   {"kf8", 0, 66},   {"kf9", 0, 67},   {"kf10", 0, 68},
+        {"kf11", 0, 133}, {"kf12", 0, 134}, {"khome", 0, 71}, {"kcuu1", 0, 72}, {"kpp", 0, 73},
+        {"kcub1", 0, 75}, {"kcuf1", 0, 77}, {"kend", 0, 79},  {"kcud1", 0, 80}, {"knp", 0, 81},
+        {"kich1", 0, 82}, {"kdch1", 0, 83}, {"ka1", 0, 71},   {"ka3", 0, 73},   {"kc1", 0, 79},
+        {"kc3", 0, 81},   {"kfnd", 0, 71},  {"kslt", 0, 79},  {"kcbt", 0, 15},  {"kent", 13, -1},
+    };
+    for (const Sequence& q : sequences) {
+        char* octets = tigetstr(const_cast<char*>(q.capacite));
+        if (octets == nullptr || octets == reinterpret_cast<char*>(-1)) continue;
+        terminal_codes::ajouter_sequence(decodeur, octets, q.premier, q.second);
+    }
+}
+
 void prendre() {
     if (pret) return;
     std::setlocale(LC_ALL, "");
     const char* jeu = nl_langinfo(CODESET);
     utf8 = jeu != nullptr && (strcasecmp(jeu, "UTF-8") == 0 || strcasecmp(jeu, "UTF8") == 0);
+    terminal_codes::preparer(decodeur, utf8);
+    if (!utf8 && MB_CUR_MAX == 1) {
+        for (int octet = 0x80; octet < 0x100; octet++) {
+            wint_t w = btowc(octet);
+            if (w != WEOF) terminal_codes::octet_haut(decodeur, static_cast<uint8_t>(octet),
+                                                       cp437::depuis_unicode(static_cast<char32_t>(w)));
+        }
+    }
     mode_shell_connu = tcgetattr(STDIN_FILENO, &mode_shell) == 0;
 
-    if (newterm(nullptr, stdout, stdin) == nullptr) {
-        const char* nom = std::getenv("TERM");
-        std::fprintf(stderr, "Terminal inutilisable (TERM=%s)\n", nom ? nom : "");
-        std::exit(1);
-    }
+    if (!utilisable()) refuser_terminal();
+    if (pipe2(reveil, O_CLOEXEC | O_NONBLOCK) != 0) reveil[0] = reveil[1] = -1;
+    // Before newterm(), which leaves alone the signals that already have a
+    // handler: its own stop handler would take the terminal back even after
+    // the program gave it up.
+    for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) installer(s, sur_signal);
+    installer(SIGTSTP, sur_arret);
+    installer(SIGWINCH, sur_redimension);
+
+    if (newterm(nullptr, stdout, stdin) == nullptr) refuser_terminal();
     pret = true;
     ecran_pris = 1;
-    raw();  // Ctrl-C is a key, not a signal
+    raw();  // Ctrl-C, Ctrl-Z and Ctrl-\ are keys, not signals
     noecho();
     nonl();
-    keypad(stdscr, TRUE);
-    set_escdelay(50);
+    typeahead(-1);  // keys waiting must not cut a drawing short
     scrollok(stdscr, FALSE);
     idlok(stdscr, FALSE);
     if (has_colors()) {
         start_color();
         nb_couleurs = COLORS >= 16 ? 16 : (COLORS >= 8 ? 8 : 0);
     }
+    lire_sequences();
 
     ajouter_restauration("sgr0");
     ajouter_restauration("cnorm");
     ajouter_restauration("rmkx");
     ajouter_restauration("rmcup");
-
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = sur_signal;
-    // One restore at a time, should a second signal follow the first.
-    sigemptyset(&action.sa_mask);
-    sigaddset(&action.sa_mask, SIGTERM);
-    sigaddset(&action.sa_mask, SIGHUP);
-    sigaddset(&action.sa_mask, SIGINT);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
     std::atexit(rendre);
 }
 
@@ -194,10 +314,62 @@ void dessiner() {
     refresh();
 }
 
+// What the signal handlers left: a new size, or the end of a stop.
+void evenements() {
+    // While the terminal is handed over, reprendre() looks at the size.
+    if ((!redimensionne && !repris) || !ecran_pris) return;
+    const bool apres_arret = repris;
+    redimensionne = 0;
+    repris = 0;
+    if (apres_arret) endwin();  // the handler gave the terminal up; the next refresh takes it again
+    struct winsize taille;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &taille) == 0 && taille.ws_row > 0 && taille.ws_col > 0)
+        resizeterm(taille.ws_row, taille.ws_col);
+    tout_redessiner = true;
+    if (modele_recu) dessiner();
+}
+
+void vider_reveil() {
+    char tampon[64];
+    while (reveil[0] >= 0 && read(reveil[0], tampon, sizeof tampon) > 0) {
+    }
+}
+
+[[noreturn]] void terminal_perdu() {
+    std::fprintf(stderr, "%s: the terminal went away\n", programme());
+    std::exit(1);
+}
+
+void ranger(const int* codes, int n) {
+    for (int i = 0; i < n; i++) {
+        const int suivant = (queue_file + 1) % static_cast<int>(sizeof file_codes / sizeof file_codes[0]);
+        if (suivant == tete) return;  // cannot happen: reads wait until the queue is empty
+        file_codes[queue_file] = codes[i];
+        queue_file = suivant;
+    }
+}
+
+bool code_pret(int& code) {
+    if (tete == queue_file) return false;
+    code = file_codes[tete];
+    tete = (tete + 1) % static_cast<int>(sizeof file_codes / sizeof file_codes[0]);
+    return true;
+}
+
 }  // namespace
+
+void exiger() {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        std::fprintf(stderr, "%s: needs a terminal of 80 x 25 on its standard input and output\n",
+                     programme());
+        std::exit(1);
+    }
+    if (!utilisable()) refuser_terminal();
+}
 
 void montrer(const Cellule ecran[lignes][colonnes], int curseur_x, int curseur_y) {
     prendre();
+    evenements();
     if (!ecran_pris) {
         // Handed over or given back: keep the model for the next drawing.
         std::memcpy(dessine, ecran, sizeof dessine);
@@ -224,38 +396,53 @@ void montrer(const Cellule ecran[lignes][colonnes], int curseur_x, int curseur_y
 
 int touche(int attente_ms) {
     prendre();
-    if (en_attente >= 0) {
-        int c = en_attente;
-        en_attente = -1;
-        return c;
-    }
+    evenements();
+    int code;
+    if (code_pret(code)) return code;
     using horloge = std::chrono::steady_clock;
     const auto fin = horloge::now() + std::chrono::milliseconds(attente_ms < 0 ? 0 : attente_ms);
+    // Whole milliseconds rounded up, so that a wait never ends just short of
+    // its deadline and turns into a run of empty polls.
+    auto jusqu_a = [](horloge::time_point t) {
+        auto reste = std::chrono::ceil<std::chrono::milliseconds>(t - horloge::now()).count();
+        return reste > 0 ? static_cast<int>(reste) : 0;
+    };
     for (;;) {
-        if (attente_ms < 0) {
-            timeout(-1);
-        } else {
-            // Whole milliseconds rounded up, so the wait never ends just
-            // short of the deadline and turns into a run of empty polls.
-            auto reste = std::chrono::ceil<std::chrono::milliseconds>(fin - horloge::now()).count();
-            timeout(reste > 0 ? static_cast<int>(reste) : 0);
+        int delai = attente_ms < 0 ? -1 : jusqu_a(fin);
+        const bool sequence = terminal_codes::en_cours(decodeur);
+        if (sequence) {
+            const int reste = jusqu_a(dernier_octet + delai_sequence);
+            if (delai < 0 || reste < delai) delai = reste;
         }
-        wint_t valeur = 0;
-        int genre = get_wch(&valeur);
-        if (genre == ERR) {
-            if (attente_ms >= 0) return -1;  // the time is up
+        struct pollfd attente[2] = {{STDIN_FILENO, POLLIN, 0}, {reveil[0], POLLIN, 0}};
+        const int n = poll(attente, reveil[0] >= 0 ? 2 : 1, delai);
+        if (n < 0 && errno != EINTR) terminal_perdu();
+        if (n < 0 || (n > 0 && attente[1].revents != 0)) {
+            // A signal: a resize, the end of a stop, or one that ends nothing.
+            vider_reveil();
+            evenements();
+            if (attente_ms >= 0) return -1;
             continue;
         }
-        bool est_touche = genre == KEY_CODE_YES;
-        if (est_touche && valeur == KEY_RESIZE) {
-            tout_redessiner = true;
-            if (modele_recu) dessiner();
-        } else {
-            terminal_codes::CodePC code = terminal_codes::code_pc(est_touche, static_cast<uint32_t>(valeur));
-            if (code.premier >= 0) {
-                en_attente = code.second;
-                return code.premier;
+        if (n > 0) {
+            if (attente[0].revents & POLLNVAL) terminal_perdu();
+            unsigned char octets[64];
+            const ssize_t lus = read(STDIN_FILENO, octets, sizeof octets);
+            if (lus == 0) terminal_perdu();
+            if (lus < 0) {
+                if (errno == EINTR || errno == EAGAIN) continue;
+                terminal_perdu();
             }
+            int codes[terminal_codes::max_codes];
+            for (ssize_t i = 0; i < lus; i++) ranger(codes, terminal_codes::decoder(decodeur, octets[i], codes));
+            dernier_octet = horloge::now();
+            if (code_pret(code)) return code;
+            continue;
+        }
+        if (sequence && horloge::now() >= dernier_octet + delai_sequence) {
+            int codes[terminal_codes::max_codes];
+            ranger(codes, terminal_codes::expirer(decodeur, codes));
+            if (code_pret(code)) return code;
         }
         if (attente_ms >= 0 && horloge::now() >= fin) return -1;
     }
@@ -263,6 +450,10 @@ int touche(int attente_ms) {
 
 void suspendre() {
     if (!pret || !ecran_pris) return;
+    // The rest of a sequence under way goes to the other program now: what
+    // came of it here must not join with what comes after.
+    int codes[terminal_codes::max_codes];
+    terminal_codes::expirer(decodeur, codes);
     def_prog_mode();
     ecran_pris = 0;
     endwin();
@@ -272,9 +463,11 @@ void reprendre() {
     if (!pret || ecran_pris) return;
     reset_prog_mode();
     ecran_pris = 1;
-    tout_redessiner = true;
+    // The size may have changed meanwhile; evenements() draws it all again.
+    redimensionne = 1;
     clearok(curscr, TRUE);
-    refresh();
+    evenements();
+    if (!modele_recu) refresh();
 }
 
 }  // namespace terminal

@@ -47,6 +47,14 @@ std::string ligne_noyau(const std::vector<ParportNoyau>& liste) {
 
 std::string erreur(int numero) { return std::strerror(numero); }
 
+// Root is told to run the commands, not to run them through sudo.
+bool en_root() { return S().uid_effectif() == 0; }
+std::string sudo() { return en_root() ? "" : "sudo "; }
+std::string pilotes() {
+    return "load the parallel port drivers (" + sudo() + "modprobe parport_pc; " + sudo() +
+           "modprobe ppdev)";
+}
+
 // Whether adresse is register 0, 1 or 2 of one of the three printer bases.
 bool decoder(uint16_t adresse, uint16_t& base, int& registre) {
     for (uint16_t b : {uint16_t(0x378), uint16_t(0x278), uint16_t(0x3BC)}) {
@@ -80,7 +88,10 @@ bool prendre_ppdev(uint16_t base, const std::vector<ParportNoyau>& liste, std::s
         const int e = errno;
         message = essai + erreur(e) + ".\n" + ligne_noyau(liste);
         if (e == ENOENT) {
-            message += "To do: load the ppdev driver: sudo modprobe ppdev\n";
+            message += "To do: load the ppdev driver: " + sudo() + "modprobe ppdev\n";
+        } else if ((e == EACCES || e == EPERM) && en_root()) {
+            message += "To do: check the port (dmesg | grep parport); even root is refused it "
+                       "here (a container or a security policy).\n";
         } else if (e == EACCES || e == EPERM) {
             // The group that owns the device, by name where it has one.
             struct stat st;
@@ -100,7 +111,7 @@ bool prendre_ppdev(uint16_t base, const std::vector<ParportNoyau>& liste, std::s
         return false;
     }
 
-    auto abandonner = [&](const std::string& quoi, bool reclame, const char* conseil) {
+    auto abandonner = [&](const std::string& quoi, bool reclame, const std::string& conseil) {
         const int e = errno;
         if (reclame) S().commande(f, PPRELEASE, nullptr);
         S().fermer(f);
@@ -113,7 +124,7 @@ bool prendre_ppdev(uint16_t base, const std::vector<ParportNoyau>& liste, std::s
     if (S().commande(f, PPCLAIM, nullptr) < 0)
         return abandonner("opened, but cannot have it alone: ", false,
                           "To do: stop the program or driver that holds the port (the printer "
-                          "driver: sudo rmmod lp), then try again.\n");
+                          "driver: " + sudo() + "rmmod lp), then try again.\n");
     int sens = 0;  // data lines driven by the port
     if (S().commande(f, PPDATADIR, &sens) < 0)
         return abandonner("cannot drive its data lines: ", true,
@@ -129,18 +140,22 @@ bool prendre_directe(uint16_t base, std::string& message) {
     const std::string essai = entete(base) + "Tried: Linux ppdev: the kernel lists no parport (" +
                               S().racine_proc + CHEMIN_PARPORTS + ").\n";
     const std::string conseil =
-        "To do: load the parallel port drivers (sudo modprobe parport_pc; sudo modprobe ppdev), "
-        "or run with port privileges (sudo).\n";
+        "To do: " + pilotes() + (en_root() ? "" : ", or run with port privileges (sudo)") + ".\n";
     if (!S().permission) {
         message = essai + "Tried: direct port access: not available on this machine.\n" +
-                  "To do: load the parallel port drivers (sudo modprobe parport_pc; sudo modprobe "
-                  "ppdev).\n";
+                  "To do: " + pilotes() + ".\n";
         return false;
     }
     if (S().permission(base, 3, 1) < 0) {
         const int e = errno;
-        message = essai + "Tried: direct port access to " + texte_base(base) + "-" +
-                  texte_base(base + 2u) + ": " + erreur(e) + ".\n" + conseil;
+        const std::string essai_direct =
+            "Tried: direct port access to " + texte_base(base) + "-" + texte_base(base + 2u) + ": ";
+        if (e == ENOSYS)
+            message = essai + essai_direct +
+                      "this machine offers no direct port access (not x86, or a container).\n" +
+                      "To do: " + pilotes() + ".\n";
+        else
+            message = essai + essai_direct + erreur(e) + ".\n" + conseil;
         return false;
     }
     donnees = S().entree(base);

@@ -127,7 +127,8 @@ TEST_F(Reglages, LesMessagesDisentCeQuiEstAdmis) {
 }
 
 // The program itself stops before the screen: exit 2, the message on stderr,
-// nothing on stdout (so nothing was sent to the terminal), no tty needed.
+// nothing sent to the terminal. It is given one, as it refuses to start
+// without a terminal before it looks at its settings.
 struct Issue {
     int statut = -1;
     std::string sortie, erreurs;
@@ -138,18 +139,22 @@ Issue lancer_simulateur(const std::vector<std::string>& reglages, const std::str
     std::vector<std::string> env;
     for (char** e = environ; *e; e++) {
         std::string v = *e;
-        if (v.rfind("EEPROM9X46_SIM_", 0) != 0) env.push_back(v);
+        if (v.rfind("EEPROM9X46_SIM_", 0) != 0 && v.rfind("TERM=", 0) != 0) env.push_back(v);
     }
+    env.push_back("TERM=xterm");
     env.insert(env.end(), reglages.begin(), reglages.end());
     std::vector<char*> envp;
     for (std::string& v : env) envp.push_back(v.data());
     envp.push_back(nullptr);
 
-    const std::string sortie = dossier + "/stdout", erreurs = dossier + "/stderr";
+    const std::string erreurs = dossier + "/stderr";
+    const int maitre = posix_openpt(O_RDWR | O_NOCTTY);
+    if (maitre < 0 || grantpt(maitre) != 0 || unlockpt(maitre) != 0) return Issue{};
+    const std::string esclave = ptsname(maitre);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 0, esclave.c_str(), O_RDWR | O_NOCTTY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 0, 1);
     posix_spawn_file_actions_addopen(&actions, 2, erreurs.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<std::string> mots = avant;
     mots.push_back(SIMULATEUR);
@@ -168,13 +173,19 @@ Issue lancer_simulateur(const std::vector<std::string>& reglages, const std::str
         if (std::chrono::steady_clock::now() > limite) {
             kill(pid, SIGKILL);
             waitpid(pid, &statut, 0);
+            close(maitre);
             issue.statut = -2;
             return issue;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     issue.statut = WIFEXITED(statut) ? WEXITSTATUS(statut) : -3;
-    issue.sortie = lire(sortie);
+    // What reached the terminal: the program has closed its side.
+    fcntl(maitre, F_SETFL, O_NONBLOCK);
+    char tampon[256];
+    ssize_t n;
+    while ((n = read(maitre, tampon, sizeof tampon)) > 0) issue.sortie.append(tampon, static_cast<size_t>(n));
+    close(maitre);
     issue.erreurs = lire(erreurs);
     return issue;
 }

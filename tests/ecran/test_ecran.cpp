@@ -296,6 +296,17 @@ TEST_F(Ecran, KbhitKeepsTheKeyThatCameForGetch) {
     EXPECT_EQ(kbhit(), 0);
 }
 
+TEST_F(Ecran, KbhitSleepsAtMostHalfASecondAndGetchAsLongAsItTakes) {
+    // An idle main loop asks again at least twice a second; a key ends the
+    // wait of the terminal as it comes.
+    EXPECT_EQ(kbhit(), 0);
+    EXPECT_GT(faux_terminal::derniere_attente(), 0);
+    EXPECT_LE(faux_terminal::derniere_attente(), 500);
+    faux_terminal::taper("a");
+    EXPECT_EQ(getch(), 'a');
+    EXPECT_LT(faux_terminal::derniere_attente(), 0);
+}
+
 TEST_F(Ecran, AnExtendedKeyArrivesAsZeroThenItsScanCode) {
     faux_terminal::taper(std::vector<int>{0, 77});
     EXPECT_EQ(kbhit(), 1);

@@ -330,6 +330,91 @@ INSTANTIATE_TEST_SUITE_P(
                   "Kernel lists: parport0 at 0x378.\n"
                   "To do: set the port to SPP, PS/2 or EPP mode in the BIOS setup.\n",
                   "close 3"},
+        CasErreur{"ioperm_absent", {}, true,
+                  [](Reglages& r) { r.errno_permission = ENOSYS; }, 0x378,
+                  "eeprom9x46: cannot reach the parallel port at 0x378.\n"
+                  "Tried: Linux ppdev: the kernel lists no parport (@PROC@/sys/dev/parport).\n"
+                  "Tried: direct port access to 0x378-0x37A: this machine offers no direct port "
+                  "access (not x86, or a container).\n"
+                  "To do: load the parallel port drivers (sudo modprobe parport_pc; sudo "
+                  "modprobe ppdev).\n",
+                  "ioperm 0x378 3 1"},
+        // As root: the same advice, without sudo.
+        CasErreur{"root_ni_ppdev_ni_droits", {}, true,
+                  [](Reglages& r) {
+                      r.uid = 0;
+                      r.errno_permission = EPERM;
+                  },
+                  0x378,
+                  "eeprom9x46: cannot reach the parallel port at 0x378.\n"
+                  "Tried: Linux ppdev: the kernel lists no parport (@PROC@/sys/dev/parport).\n"
+                  "Tried: direct port access to 0x378-0x37A: Operation not permitted.\n"
+                  "To do: load the parallel port drivers (modprobe parport_pc; modprobe "
+                  "ppdev).\n",
+                  "ioperm 0x378 3 1"},
+        CasErreur{"root_ioperm_absent", {}, true,
+                  [](Reglages& r) {
+                      r.uid = 0;
+                      r.errno_permission = ENOSYS;
+                  },
+                  0x378,
+                  "eeprom9x46: cannot reach the parallel port at 0x378.\n"
+                  "Tried: Linux ppdev: the kernel lists no parport (@PROC@/sys/dev/parport).\n"
+                  "Tried: direct port access to 0x378-0x37A: this machine offers no direct port "
+                  "access (not x86, or a container).\n"
+                  "To do: load the parallel port drivers (modprobe parport_pc; modprobe "
+                  "ppdev).\n",
+                  "ioperm 0x378 3 1"},
+        CasErreur{"root_sans_acces_direct", {}, false,
+                  [](Reglages& r) {
+                      r.uid = 0;
+                      r.directe_possible = false;
+                  },
+                  0x378,
+                  "eeprom9x46: cannot reach the parallel port at 0x378.\n"
+                  "Tried: Linux ppdev: the kernel lists no parport (@PROC@/sys/dev/parport).\n"
+                  "Tried: direct port access: not available on this machine.\n"
+                  "To do: load the parallel port drivers (modprobe parport_pc; modprobe "
+                  "ppdev).\n",
+                  nullptr},
+        CasErreur{"root_ppdev_pas_charge", {{0, A_0x378}}, false,
+                  [](Reglages& r) {
+                      r.uid = 0;
+                      r.errno_ouvrir = ENOENT;
+                  },
+                  0x378,
+                  "eeprom9x46: cannot reach the parallel port at 0x378.\n"
+                  "Tried: Linux ppdev: /faux/dev/parport0 (parport0 at 0x378): No such file or "
+                  "directory.\n"
+                  "Kernel lists: parport0 at 0x378.\n"
+                  "To do: load the ppdev driver: modprobe ppdev\n",
+                  "open /faux/dev/parport0 O_RDWR O_CLOEXEC"},
+        CasErreur{"root_refuse", {{0, A_0x378}}, false,
+                  [](Reglages& r) {
+                      r.uid = 0;
+                      r.errno_ouvrir = EACCES;
+                  },
+                  0x378,
+                  "eeprom9x46: cannot reach the parallel port at 0x378.\n"
+                  "Tried: Linux ppdev: /faux/dev/parport0 (parport0 at 0x378): Permission "
+                  "denied.\n"
+                  "Kernel lists: parport0 at 0x378.\n"
+                  "To do: check the port (dmesg | grep parport); even root is refused it here "
+                  "(a container or a security policy).\n",
+                  "open /faux/dev/parport0 O_RDWR O_CLOEXEC"},
+        CasErreur{"root_port_occupe", {{0, A_0x378}}, false,
+                  [](Reglages& r) {
+                      r.uid = 0;
+                      r.errno_claim = EBUSY;
+                  },
+                  0x378,
+                  "eeprom9x46: cannot reach the parallel port at 0x378.\n"
+                  "Tried: Linux ppdev: /faux/dev/parport0 (parport0 at 0x378): opened, but "
+                  "cannot have it alone: Device or resource busy.\n"
+                  "Kernel lists: parport0 at 0x378.\n"
+                  "To do: stop the program or driver that holds the port (the printer driver: "
+                  "rmmod lp), then try again.\n",
+                  "close 3"},
         CasErreur{"pas_de_second_port", {{0, A_0xD010}}, false, [](Reglages&) {}, 0x278,
                   "eeprom9x46: cannot reach the parallel port at 0x278.\n"
                   "Tried: Linux ppdev: no parport serves 0x278 (0x378 and 0x3BC use the "

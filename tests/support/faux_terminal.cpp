@@ -11,6 +11,7 @@ std::deque<int> file;
 int nb_montrages = 0;
 int nb_suspensions = 0;
 bool est_suspendu = false;
+int attente = 0;
 std::function<void()> observateur;
 }  // namespace
 
@@ -19,6 +20,7 @@ void reinitialiser() {
     nb_montrages = 0;
     nb_suspensions = 0;
     est_suspendu = false;
+    attente = 0;
     observateur = nullptr;
 }
 
@@ -29,6 +31,7 @@ void taper(const std::string& touches) {
     for (unsigned char c : touches) file.push_back(c);
 }
 int touches_restantes() { return static_cast<int>(file.size()); }
+int derniere_attente() { return attente; }
 int montrages() { return nb_montrages; }
 int suspensions() { return nb_suspensions; }
 bool suspendu() { return est_suspendu; }
@@ -37,9 +40,12 @@ bool suspendu() { return est_suspendu; }
 
 namespace terminal {
 
+void exiger() {}  // the fake is always a usable terminal
+
 void montrer(const Cellule[lignes][colonnes], int, int) { faux_terminal::nb_montrages++; }
 
 int touche(int attente_ms) {
+    faux_terminal::attente = attente_ms;
     if (faux_terminal::observateur) faux_terminal::observateur();
     if (faux_terminal::file.empty()) {
         if (attente_ms < 0) throw std::runtime_error("the program waits for a key that the test never typed");

@@ -15,6 +15,9 @@ void taper(const std::vector<int>& codes);
 void taper(const std::string& touches);
 
 int touches_restantes();
+// The longest wait the program allowed in its last request for a key, in
+// milliseconds (negative: as long as it takes).
+int derniere_attente();
 
 // Called each time the program asks for a key, before it gets one: the
 // moment a user looks at the screen.
