@@ -105,10 +105,12 @@ void reveiller() {
 }
 
 // SIGTERM, SIGHUP, SIGINT and SIGQUIT: the terminal back as it was, then the end.
+// A hang-up is the terminal going away, which ends the program with 1 however
+// the loss is noticed.
 void sur_signal(int signal) {
     disque_nettoyer();  // a temporary file being named goes first
     if (ecran_pris) ecrire_restauration();
-    _exit(128 + signal);
+    _exit(signal == SIGHUP ? 1 : 128 + signal);
 }
 
 // SIGTSTP from outside (typed, it is the key 26): the terminal back, the stop

@@ -135,7 +135,9 @@ class Fondation(unittest.TestCase):
             with self.subTest(signal=numero.name):
                 banc = self.demarrer(apres=MODES)
                 banc.signal(numero)
-                self.assertEqual(banc.attendre_fin(), 128 + numero)
+                # A hang-up is the terminal lost: 1, as when the read finds it gone.
+                attendu = 1 if numero == signal.SIGHUP else 128 + numero
+                self.assertEqual(banc.attendre_fin(), attendu)
                 self.assertFalse(banc.ecran_alterne(), "the alternate screen is left")
                 self.assertEqual(banc.ligne(1).rstrip(), AVANT)
                 # The modes from before: line editing and echo again.
