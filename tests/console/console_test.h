@@ -64,15 +64,21 @@ inline std::vector<std::string> ecran_vu() {
     return v;
 }
 
-// The state of a program that has just drawn its start screen, without
-// running the main loop.
-inline void demarrer_sans_boucle() {
+// The state of a program that has not started yet: a blank screen, no key,
+// the clock at 0, the port unseen, the 64-register type.
+inline void etat_neuf() {
     ecran::reinitialiser();
     faux_terminal::reinitialiser();
     horloge_virtuelle::reinitialiser();
     oublier_port();
     siz9x46 = 64;
     quitter9x46 = 0;
+}
+
+// The state of a program that has just drawn its start screen, without
+// running the main loop.
+inline void demarrer_sans_boucle() {
+    etat_neuf();
     for (uint16_t& r : buffer9x46) r = 0xFFFF;
     Presentation9x46();
     AfficheBuffer9x46();

@@ -20,12 +20,7 @@ void attendre_couleurs_de_depart() {
 class Programme : public ::testing::Test {
 protected:
     void SetUp() override {
-        ecran::reinitialiser();
-        faux_terminal::reinitialiser();
-        horloge_virtuelle::reinitialiser();
-        faux_port::reinitialiser();
-        siz9x46 = 64;
-        quitter9x46 = 0;
+        etat_neuf();
     }
 };
 
