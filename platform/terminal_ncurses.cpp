@@ -57,7 +57,8 @@ bool tout_redessiner = true;  // the terminal's content is not known
 
 // Keys decoded and not yet handed out: one read can bring many (a paste).
 terminal_codes::Decodeur decodeur;
-int file_codes[256];
+constexpr int octets_par_lecture = 64;
+int file_codes[octets_par_lecture * terminal_codes::max_codes + 1];
 int tete = 0, queue_file = 0;
 std::chrono::steady_clock::time_point dernier_octet;
 // How long the rest of a sequence may take to come; a lone Esc is the Esc
@@ -345,7 +346,7 @@ void vider_reveil() {
 void ranger(const int* codes, int n) {
     for (int i = 0; i < n; i++) {
         const int suivant = (queue_file + 1) % static_cast<int>(sizeof file_codes / sizeof file_codes[0]);
-        if (suivant == tete) return;  // cannot happen: reads wait until the queue is empty
+        if (suivant == tete) return;  // cannot happen: a read waits for an empty queue, and one read fits
         file_codes[queue_file] = codes[i];
         queue_file = suivant;
     }
@@ -428,7 +429,7 @@ int touche(int attente_ms) {
         }
         if (n > 0) {
             if (attente[0].revents & POLLNVAL) terminal_perdu();
-            unsigned char octets[64];
+            unsigned char octets[octets_par_lecture];
             const ssize_t lus = read(STDIN_FILENO, octets, sizeof octets);
             if (lus == 0) terminal_perdu();
             if (lus < 0) {
