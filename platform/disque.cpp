@@ -1,6 +1,5 @@
 #include "disque.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/file.h>
@@ -150,34 +149,6 @@ void synchroniser_dossier(const char* dossier) {
     }
 }
 
-// Temporary files of earlier runs, killed while theirs had a name: beside
-// cible, named as nom_temporaire names them, and locked by nobody (a live
-// process holds the lock of its temporary file for as long as it is named).
-void balayer(const char* dossier, const char* cible) {
-    const char* base = std::strrchr(cible, '/');
-    base = base ? base + 1 : cible;
-    const size_t n = std::strlen(base);
-    DIR* d = opendir(dossier);
-    if (d == nullptr) return;
-    while (struct dirent* e = readdir(d)) {
-        const char* nom = e->d_name;
-        if (std::strncmp(nom, base, n) != 0 || nom[n] != '.' || std::strlen(nom) != n + 7) continue;
-        bool forme = true;
-        for (size_t i = n + 1; i < n + 7; i++) {
-            char c = nom[i];
-            if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) forme = false;
-        }
-        if (!forme) continue;
-        int fd = openat(dirfd(d), nom, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) continue;
-        struct stat s;
-        if (fstat(fd, &s) == 0 && S_ISREG(s.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
-            unlinkat(dirfd(d), nom, 0);
-        close(fd);
-    }
-    closedir(d);
-}
-
 // What open(O_TMPFILE) says when the kernel or the filesystem lacks it.
 bool sans_fichier_anonyme(int e) { return e == EOPNOTSUPP || e == EISDIR || e == EINVAL; }
 
@@ -269,8 +240,8 @@ int disque_remplacer(const char* nom, const void* octets, size_t taille, int opt
     int e = fd < 0 ? errno : 0;
     if (fd < 0 && !sans_fichier_anonyme(e)) return e;
     if (fd >= 0) {
-        // Locked before it is named, so that no other run takes it for a
-        // leftover.
+        // Locked before it is named: where the caller keeps its file locked,
+        // the lock is there from the moment the file can be seen.
         e = remplir(fd, modele, octets, taille);
         if (e == 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) e = errno;
         if (e == 0) e = nommer(fd, cible, temporaire);
@@ -305,7 +276,6 @@ int disque_remplacer(const char* nom, const void* octets, size_t taille, int opt
     }
     desarmer();
     synchroniser_dossier(dossier);
-    balayer(dossier, cible);
 
     if (verrou) {
         if (*verrou >= 0) close(*verrou);

@@ -21,10 +21,10 @@ int disque_ouvrir_lecture(const char* nom, int* erreur);
 // target's place; the links stay. A file that exists keeps its mode, and its
 // owner and group where the process may set them. Anything but a regular file
 // is left as it is. Returns 0, or the failure with the old file untouched and
-// no temporary file left. A replacement also removes the temporary files
-// that runs killed at the wrong moment left beside the target. SIGXFSZ is ignored from the first call on (unless
-// a handler is set), so that a file-size limit is a failure (EFBIG) and not
-// the end of the program.
+// no temporary file left. Nothing else beside the target is touched: a
+// file there that looks like a temporary name may be the operator's copy.
+// SIGXFSZ is ignored from the first call on (unless a handler is set), so
+// that a file-size limit is a failure (EFBIG) and not the end of the program.
 //
 // verrou, when given, holds the descriptor of the file now at nom that this
 // process keeps locked (flock), or -1: the new file is locked before it is

@@ -1,5 +1,5 @@
 // The save where the filesystem has no unnamed files, the moments a
-// temporary file has a name, and the leftovers of killed runs. This program
+// temporary file has a name, and the files beside the register file. This program
 // stands in front of the C library's open, fsync and rename, to refuse
 // O_TMPFILE as such a filesystem does, and to raise SIGTERM at the worst
 // moment.
@@ -165,23 +165,19 @@ TEST_F(Repli, SigtermQuandLeFichierAnonymeANom) {
     EXPECT_EQ(contenu(), std::set<std::string>{"NMC9346.TXT"});
 }
 
-// Leftovers of killed runs go at the next save; a temporary file whose lock
-// is held belongs to a run under way and stays, and so do the look-alikes.
-TEST_F(Repli, LesRestesDeRunsTuesPartentALaSauvegardeSuivante) {
+// Whatever stands beside the register file is the operator's: copies, and
+// even a file named as a temporary file is named, stay as they were.
+TEST_F(Repli, LesCopiesDeLOperateurRestent) {
     ecrire("NMC9346.TXT", ANCIEN);
-    for (const char* nom : {"NMC9346.TXT.ab12CD", "NMC9346.TXT.zz99ZZ", "NMC9346.TXT.bak",
-                            "NMC9346.TXT.ab12C", "NMC9346.TXT.ab12CDE", "NMC9306.TXT.ab12CD"})
-        ecrire(nom, "$9999\r\n");
-    int en_cours = ::open("NMC9346.TXT.zz99ZZ", O_RDONLY);
-    ASSERT_GE(en_cours, 0);
-    ASSERT_EQ(flock(en_cours, LOCK_EX), 0);
-    std::filesystem::create_directory("NMC9346.TXT.dir123");
+    const std::set<std::string> copies = {"NMC9346.TXT.ab12CD", "NMC9346.TXT.board1", "NMC9346.TXT.golden",
+                                          "NMC9346.TXT.backup", "NMC9346.TXT.bak", "NMC9306.TXT.ab12CD"};
+    for (const std::string& nom : copies) ecrire(nom, "$9999\r\n");
 
     ASSERT_EQ(SauverData(), 1);
-    close(en_cours);
-    EXPECT_EQ(contenu(), (std::set<std::string>{"NMC9346.TXT", "NMC9346.TXT.zz99ZZ", "NMC9346.TXT.bak",
-                                                 "NMC9346.TXT.ab12C", "NMC9346.TXT.ab12CDE",
-                                                 "NMC9306.TXT.ab12CD", "NMC9346.TXT.dir123"}));
+    std::set<std::string> attendu = copies;
+    attendu.insert("NMC9346.TXT");
+    EXPECT_EQ(contenu(), attendu);
+    for (const std::string& nom : copies) EXPECT_EQ(lire(nom), "$9999\r\n") << nom;
     EXPECT_EQ(lire("NMC9346.TXT"), nouveau());
 }
 
