@@ -39,10 +39,13 @@ int lancer(const char* ligne) {
             setpgid(0, 0);
             tcsetpgrp(STDIN_FILENO, getpgrp());
         }
+        // The editor starts with the signals as a shell would give them, not
+        // as this program set them for itself (the terminal's job-control
+        // signals, and the file-size limit that a save turned off).
         struct sigaction defaut;
         std::memset(&defaut, 0, sizeof defaut);
         defaut.sa_handler = SIG_DFL;
-        for (int s : {SIGINT, SIGQUIT, SIGTSTP}) sigaction(s, &defaut, nullptr);
+        for (int s : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGXFSZ}) sigaction(s, &defaut, nullptr);
         sigprocmask(SIG_SETMASK, &masque, nullptr);
         execl("/bin/sh", "sh", "-c", "--", ligne, static_cast<char*>(nullptr));
         _exit(127);

@@ -321,6 +321,29 @@ class Terminal(unittest.TestCase):
         banc.taper("Escape")
         self.assertTermineVite(banc)
 
+    def test_the_editor_starts_with_no_signal_ignored(self):
+        # After S, which stops a file-size limit from killing the program,
+        # the editor still gets every signal a shell would give it: the
+        # stand-in writes the mask of ignored signals it was started with.
+        bin_ = self.chemin("bin")
+        os.mkdir(bin_)
+        with open(os.path.join(bin_, "edit"), "w") as f:
+            f.write("#!/bin/sh\n"
+                    "sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status > ignores.txt\n")
+        os.chmod(os.path.join(bin_, "edit"), 0o755)
+        banc = self.demarrer(env={"PATH": bin_ + ":" + os.environ.get("PATH", "/usr/bin:/bin")})
+        banc.ecrire("S")
+        banc.attendre_texte("Buffer sauv")
+        banc.ecrire("M")
+        banc.attendre_texte("Buffer charg")
+        with open(self.chemin("ignores.txt")) as f:
+            masque = int(f.read().strip(), 16)
+        for numero in (signal.SIGINT, signal.SIGQUIT, signal.SIGTSTP, signal.SIGTTIN,
+                       signal.SIGTTOU, signal.SIGXFSZ):
+            self.assertFalse(masque & (1 << (numero - 1)), "%s ignored in the editor" % numero.name)
+        banc.taper("Escape")
+        self.assertTermineVite(banc)
+
 
 if __name__ == "__main__":
     if len(sys.argv) < 2:
