@@ -1,8 +1,11 @@
 #include "fichiers_banc.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,20 +25,85 @@ std::string dossier_de(const std::string& chemin) {
     return chemin.substr(0, barre);
 }
 
+// nom's final target, symbolic links followed, each relative one from the
+// folder of the link; the last one need not exist.
+std::string cible_de(const std::string& nom) {
+    std::string cible = nom;
+    for (int n = 0; n < 40; n++) {
+        struct stat s;
+        if (::lstat(cible.c_str(), &s) != 0 || !S_ISLNK(s.st_mode)) return cible;
+        char lien[PATH_MAX];
+        const ssize_t l = ::readlink(cible.c_str(), lien, sizeof lien);
+        if (l <= 0 || static_cast<size_t>(l) >= sizeof lien) return cible;
+        std::string suite(lien, static_cast<size_t>(l));
+        const std::string::size_type barre = cible.rfind('/');
+        if (suite[0] != '/' && barre != std::string::npos) suite = cible.substr(0, barre + 1) + suite;
+        cible = suite;
+    }
+    return cible;
+}
+
+std::string base_de(const std::string& chemin) {
+    const std::string::size_type barre = chemin.rfind('/');
+    return barre == std::string::npos ? chemin : chemin.substr(barre + 1);
+}
+
+}  // namespace
+
+int ouvrir_sortie(const std::string& chemin, std::string& raison) {
+    const int fd = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                          0666);
+    if (fd < 0) {
+        raison = errno == ENXIO ? std::string("it is a FIFO that no program reads")
+                                : std::string("it cannot be created (") + std::strerror(errno) + ")";
+        return -1;
+    }
+    const int drapeaux = ::fcntl(fd, F_GETFL);
+    if (drapeaux >= 0) ::fcntl(fd, F_SETFL, drapeaux & ~O_NONBLOCK);
+    return fd;
+}
+
+bool meme_fichier(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    const bool la = ::stat(a.c_str(), &sa) == 0, lb = ::stat(b.c_str(), &sb) == 0;
+    if (la && lb)
+        // Two writers on /dev/null or on one FIFO destroy nothing.
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && S_ISREG(sa.st_mode);
+    if (la || lb) return false;
+    // Neither there yet: the same name in the same folder, links followed.
+    const std::string ca = cible_de(a), cb = cible_de(b);
+    if (base_de(ca) != base_de(cb)) return false;
+    struct stat da, db;
+    if (::stat(dossier_de(ca).c_str(), &da) == 0 && ::stat(dossier_de(cb).c_str(), &db) == 0)
+        return da.st_dev == db.st_dev && da.st_ino == db.st_ino;
+    return ca == cb;
+}
+
 bool tout_ecrire(int fd, const char* octets, size_t n) {
+    // A reader of a FIFO that went away makes a failed write, not the end of
+    // the program with the terminal left raw.
+    sigset_t tuyau, avant;
+    sigemptyset(&tuyau);
+    sigaddset(&tuyau, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &tuyau, &avant);
+    bool ecrit = true;
     while (n > 0) {
         ssize_t fait = ::write(fd, octets, n);
-        if (fait < 0) {
-            if (errno == EINTR) continue;
-            return false;
+        if (fait < 0 && errno == EINTR) continue;
+        if (fait <= 0) {
+            if (fait < 0 && errno == EPIPE && !sigismember(&avant, SIGPIPE)) {
+                const struct timespec aussitot = {0, 0};
+                sigtimedwait(&tuyau, nullptr, &aussitot);  // the one this write raised
+            }
+            ecrit = false;
+            break;
         }
         octets += fait;
         n -= static_cast<size_t>(fait);
     }
-    return true;
+    pthread_sigmask(SIG_SETMASK, &avant, nullptr);
+    return ecrit;
 }
-
-}  // namespace
 
 // --- Content image ---------------------------------------------------------
 
@@ -52,14 +120,29 @@ bool image_charger(const std::string& chemin, uint16_t* contenu, int nb_reg, std
     int erreur = 0;
     int fd = disque_ouvrir_lecture(chemin.c_str(), &erreur);
     if (fd < 0 && erreur == ENOENT) {
-        // A blank chip, but the first programming cycle must be able to
-        // create the file: say so now rather than lose the content later.
-        if (int e = disque_essayer(chemin.c_str())) {
-            raison = "there is no such file and its folder " + dossier_de(chemin) +
-                     " cannot take one (" + disque_texte(e) + ")";
+        // A blank chip, made a file at once and locked from now on: a second
+        // program on the same name is then refused at its start, and a
+        // folder that cannot take the file is said now rather than when the
+        // content would be lost.
+        const std::vector<char> vierge(attendu, '\xFF');
+        int verrou = -1;
+        if (int e = disque_remplacer(chemin.c_str(), vierge.data(), vierge.size(), 0, &verrou)) {
+            raison = e == EWOULDBLOCK ? std::string("another program is using it")
+                                      : "there is no such file and its folder " + dossier_de(chemin) +
+                                            " cannot take one (" + disque_texte(e) + ")";
+            return false;
+        }
+        // Two programs that both found no file have each made one; the one
+        // whose file is no longer under the name gives way.
+        struct stat tenu, nomme;
+        if (::fstat(verrou, &tenu) != 0 || ::stat(chemin.c_str(), &nomme) != 0 ||
+            tenu.st_dev != nomme.st_dev || tenu.st_ino != nomme.st_ino) {
+            raison = "another program is using it";
+            ::close(verrou);
             return false;
         }
         for (int r = 0; r < nb_reg; r++) contenu[r] = 0xFFFF;
+        fd_image = verrou;
         return true;
     }
     if (fd < 0) {
@@ -151,11 +234,8 @@ bool trace_ouvrir(const std::string& chemin, uint64_t t, const Lignes& niveaux,
     if (fd_trace >= 0) trace_fermer(t);
     // A file-size limit loses trace lines, it does not end the program.
     disque_ignorer_sigxfsz();
-    fd_trace = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_trace < 0) {
-        raison = std::string("it cannot be created (") + std::strerror(errno) + ")";
-        return false;
-    }
+    fd_trace = ouvrir_sortie(chemin, raison);
+    if (fd_trace < 0) return false;
     en_attente =
         "$version eeprom9x46-sim bench $end\n"
         "$timescale 1 us $end\n"
