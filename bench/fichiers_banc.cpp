@@ -114,11 +114,38 @@ int fd_image = -1;
 
 }  // namespace
 
+namespace {
+
+// The folder of the image's final target, locked while a program that found
+// no image makes one: two programs started together then make it one after
+// the other, and the second finds it made, and held. Never waited on for
+// long: after two seconds the image is made without it. -1 when the folder
+// cannot be locked.
+int verrouiller_dossier(const std::string& chemin) {
+    const int d = ::open(dossier_de(cible_de(chemin)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d < 0) return -1;
+    for (int essai = 0; essai < 200; essai++) {
+        if (::flock(d, LOCK_EX | LOCK_NB) == 0) return d;
+        if (errno != EWOULDBLOCK && errno != EINTR) break;
+        const struct timespec pause = {0, 10 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+    ::close(d);
+    return -1;
+}
+
+}  // namespace
+
 bool image_charger(const std::string& chemin, uint16_t* contenu, int nb_reg, std::string& raison) {
     image_fermer();
     const size_t attendu = static_cast<size_t>(nb_reg) * 2;
     int erreur = 0;
     int fd = disque_ouvrir_lecture(chemin.c_str(), &erreur);
+    int dossier = -1;
+    if (fd < 0 && erreur == ENOENT) {
+        dossier = verrouiller_dossier(chemin);
+        fd = disque_ouvrir_lecture(chemin.c_str(), &erreur);  // made meanwhile?
+    }
     if (fd < 0 && erreur == ENOENT) {
         // A blank chip, made a file at once and locked from now on: a second
         // program on the same name is then refused at its start, and a
@@ -126,14 +153,17 @@ bool image_charger(const std::string& chemin, uint16_t* contenu, int nb_reg, std
         // content would be lost.
         const std::vector<char> vierge(attendu, '\xFF');
         int verrou = -1;
-        if (int e = disque_remplacer(chemin.c_str(), vierge.data(), vierge.size(), 0, &verrou)) {
+        const int e = disque_remplacer(chemin.c_str(), vierge.data(), vierge.size(), 0, &verrou);
+        if (dossier >= 0) ::close(dossier);
+        if (e != 0) {
             raison = e == EWOULDBLOCK ? std::string("another program is using it")
                                       : "there is no such file and its folder " + dossier_de(chemin) +
                                             " cannot take one (" + disque_texte(e) + ")";
             return false;
         }
-        // Two programs that both found no file have each made one; the one
-        // whose file is no longer under the name gives way.
+        // Without the folder's lock, two programs that both found no file
+        // may each have made one: the one whose file is no longer under the
+        // name gives way.
         struct stat tenu, nomme;
         if (::fstat(verrou, &tenu) != 0 || ::stat(chemin.c_str(), &nomme) != 0 ||
             tenu.st_dev != nomme.st_dev || tenu.st_ino != nomme.st_ino) {
@@ -145,6 +175,7 @@ bool image_charger(const std::string& chemin, uint16_t* contenu, int nb_reg, std
         fd_image = verrou;
         return true;
     }
+    if (dossier >= 0) ::close(dossier);  // the image is there: it has a lock of its own
     if (fd < 0) {
         raison = erreur == DISQUE_PAS_ORDINAIRE
                      ? std::string("it is not a regular file")

@@ -137,8 +137,14 @@ struct Issue {
     std::string sortie, erreurs;
 };
 
-Issue lancer_simulateur(const std::vector<std::string>& reglages, const std::string& dossier,
-                        const std::vector<std::string>& avant = {}) {
+struct Lance {
+    pid_t pid = -1;
+    int maitre = -1;  // the terminal's other side
+};
+
+// The simulator started on a terminal of its own, its stderr into erreurs.
+Lance demarrer_simulateur(const std::vector<std::string>& reglages, const std::string& erreurs,
+                          const std::vector<std::string>& avant = {}) {
     std::vector<std::string> env;
     for (char** e = environ; *e; e++) {
         std::string v = *e;
@@ -150,9 +156,9 @@ Issue lancer_simulateur(const std::vector<std::string>& reglages, const std::str
     for (std::string& v : env) envp.push_back(v.data());
     envp.push_back(nullptr);
 
-    const std::string erreurs = dossier + "/stderr";
+    Lance lance;
     const int maitre = posix_openpt(O_RDWR | O_NOCTTY);
-    if (maitre < 0 || grantpt(maitre) != 0 || unlockpt(maitre) != 0) return Issue{};
+    if (maitre < 0 || grantpt(maitre) != 0 || unlockpt(maitre) != 0) return lance;
     const std::string esclave = ptsname(maitre);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -165,9 +171,25 @@ Issue lancer_simulateur(const std::vector<std::string>& reglages, const std::str
     for (std::string& m : mots) argv.push_back(m.data());
     argv.push_back(nullptr);
     pid_t pid;
-    Issue issue;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) return issue;
+    const int e = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    if (e != 0) {
+        close(maitre);
+        return lance;
+    }
+    lance.pid = pid;
+    lance.maitre = maitre;
+    return lance;
+}
+
+Issue lancer_simulateur(const std::vector<std::string>& reglages, const std::string& dossier,
+                        const std::vector<std::string>& avant = {}) {
+    const std::string erreurs = dossier + "/stderr";
+    Issue issue;
+    const Lance lance = demarrer_simulateur(reglages, erreurs, avant);
+    if (lance.pid < 0) return issue;
+    const pid_t pid = lance.pid;
+    const int maitre = lance.maitre;
 
     // A program that went on to its screen would wait for keys forever.
     int statut = 0;
@@ -369,6 +391,48 @@ TEST_F(Reglages, UneImageAbsenteEstFaiteViergeEtTenueDesLeDepart) {
         attendu[2] = '\0';
         attendu[3] = '\x01';
         EXPECT_EQ(lire(c.image), attendu);
+    }
+}
+
+// Two programs started together on an image that is not there yet: one
+// starts, the other is refused, whichever comes first, round after round.
+TEST_F(Reglages, DeuxProgrammesLancesEnsembleSurUneImageAbsenteUnSeulDemarre) {
+    for (int tour = 0; tour < 20; tour++) {
+        SCOPED_TRACE("round " + std::to_string(tour));
+        const std::string image = dossier + "/puce" + std::to_string(tour) + ".bin";
+        const std::vector<std::string> reglages = {"EEPROM9X46_SIM_IMAGE=" + image};
+        Lance l[2] = {demarrer_simulateur(reglages, dossier + "/stderr0"),
+                      demarrer_simulateur(reglages, dossier + "/stderr1")};
+        ASSERT_GE(l[0].pid, 0);
+        ASSERT_GE(l[1].pid, 0);
+        // The refused one ends with 2; the other waits for keys.
+        int fini = -1, statut = 0;
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (fini < 0 && std::chrono::steady_clock::now() < limite) {
+            for (int i = 0; i < 2 && fini < 0; i++)
+                if (waitpid(l[i].pid, &statut, WNOHANG) == l[i].pid) fini = i;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const int autre = fini < 0 ? 0 : 1 - fini;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        int statut_autre = 0;
+        const bool autre_vivant = waitpid(l[autre].pid, &statut_autre, WNOHANG) == 0;
+        for (int i = 0; i < 2; i++) {
+            if (i != fini && (i != autre || autre_vivant)) {
+                kill(l[i].pid, SIGKILL);
+                waitpid(l[i].pid, nullptr, 0);
+            }
+            close(l[i].maitre);
+        }
+        ASSERT_GE(fini, 0) << "both started";
+        EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 2);
+        EXPECT_TRUE(autre_vivant) << "both stopped";
+        const std::string dit = lire(dossier + "/stderr" + std::to_string(fini));
+        EXPECT_EQ(dit.rfind("eeprom9x46-sim: invalid EEPROM9X46_SIM_IMAGE \"" + image +
+                                "\": another program is using it;", 0),
+                  0u)
+            << dit;
+        EXPECT_EQ(lire(image), std::string(128, '\xFF'));
     }
 }
 
