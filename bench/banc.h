@@ -62,8 +62,10 @@ bool lire_reglages(std::string& erreur);
 // End of session: a programming cycle still running is let finish (the
 // supply stays as the program left it), an image whose last rewrite failed
 // is tried once more and, failing again, said in one line on stderr, the
-// trace gets its last time and is written out, the log is closed. Runs at
-// program exit, after the terminal is given back; tests may call it.
-void terminer();
+// trace gets its last time and is written out, the log is closed. Returns
+// false when the image does not hold the chip's content; the program then
+// ends with status 1. Runs at program exit, after the terminal is given
+// back; tests may call it.
+bool terminer();
 
 }  // namespace banc

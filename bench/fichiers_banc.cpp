@@ -1,8 +1,11 @@
 #include "fichiers_banc.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,20 +25,85 @@ std::string dossier_de(const std::string& chemin) {
     return chemin.substr(0, barre);
 }
 
+// nom's final target, symbolic links followed, each relative one from the
+// folder of the link; the last one need not exist.
+std::string cible_de(const std::string& nom) {
+    std::string cible = nom;
+    for (int n = 0; n < 40; n++) {
+        struct stat s;
+        if (::lstat(cible.c_str(), &s) != 0 || !S_ISLNK(s.st_mode)) return cible;
+        char lien[PATH_MAX];
+        const ssize_t l = ::readlink(cible.c_str(), lien, sizeof lien);
+        if (l <= 0 || static_cast<size_t>(l) >= sizeof lien) return cible;
+        std::string suite(lien, static_cast<size_t>(l));
+        const std::string::size_type barre = cible.rfind('/');
+        if (suite[0] != '/' && barre != std::string::npos) suite = cible.substr(0, barre + 1) + suite;
+        cible = suite;
+    }
+    return cible;
+}
+
+std::string base_de(const std::string& chemin) {
+    const std::string::size_type barre = chemin.rfind('/');
+    return barre == std::string::npos ? chemin : chemin.substr(barre + 1);
+}
+
+}  // namespace
+
+int ouvrir_sortie(const std::string& chemin, std::string& raison) {
+    const int fd = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                          0666);
+    if (fd < 0) {
+        raison = errno == ENXIO ? std::string("it is a FIFO that no program reads")
+                                : std::string("it cannot be created (") + std::strerror(errno) + ")";
+        return -1;
+    }
+    const int drapeaux = ::fcntl(fd, F_GETFL);
+    if (drapeaux >= 0) ::fcntl(fd, F_SETFL, drapeaux & ~O_NONBLOCK);
+    return fd;
+}
+
+bool meme_fichier(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    const bool la = ::stat(a.c_str(), &sa) == 0, lb = ::stat(b.c_str(), &sb) == 0;
+    if (la && lb)
+        // Two writers on /dev/null or on one FIFO destroy nothing.
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && S_ISREG(sa.st_mode);
+    if (la || lb) return false;
+    // Neither there yet: the same name in the same folder, links followed.
+    const std::string ca = cible_de(a), cb = cible_de(b);
+    if (base_de(ca) != base_de(cb)) return false;
+    struct stat da, db;
+    if (::stat(dossier_de(ca).c_str(), &da) == 0 && ::stat(dossier_de(cb).c_str(), &db) == 0)
+        return da.st_dev == db.st_dev && da.st_ino == db.st_ino;
+    return ca == cb;
+}
+
 bool tout_ecrire(int fd, const char* octets, size_t n) {
+    // A reader of a FIFO that went away makes a failed write, not the end of
+    // the program with the terminal left raw.
+    sigset_t tuyau, avant;
+    sigemptyset(&tuyau);
+    sigaddset(&tuyau, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &tuyau, &avant);
+    bool ecrit = true;
     while (n > 0) {
         ssize_t fait = ::write(fd, octets, n);
-        if (fait < 0) {
-            if (errno == EINTR) continue;
-            return false;
+        if (fait < 0 && errno == EINTR) continue;
+        if (fait <= 0) {
+            if (fait < 0 && errno == EPIPE && !sigismember(&avant, SIGPIPE)) {
+                const struct timespec aussitot = {0, 0};
+                sigtimedwait(&tuyau, nullptr, &aussitot);  // the one this write raised
+            }
+            ecrit = false;
+            break;
         }
         octets += fait;
         n -= static_cast<size_t>(fait);
     }
-    return true;
+    pthread_sigmask(SIG_SETMASK, &avant, nullptr);
+    return ecrit;
 }
-
-}  // namespace
 
 // --- Content image ---------------------------------------------------------
 
@@ -46,22 +114,68 @@ int fd_image = -1;
 
 }  // namespace
 
+namespace {
+
+// The folder of the image's final target, locked while a program that found
+// no image makes one: two programs started together then make it one after
+// the other, and the second finds it made, and held. Never waited on for
+// long: after two seconds the image is made without it. -1 when the folder
+// cannot be locked.
+int verrouiller_dossier(const std::string& chemin) {
+    const int d = ::open(dossier_de(cible_de(chemin)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d < 0) return -1;
+    for (int essai = 0; essai < 200; essai++) {
+        if (::flock(d, LOCK_EX | LOCK_NB) == 0) return d;
+        if (errno != EWOULDBLOCK && errno != EINTR) break;
+        const struct timespec pause = {0, 10 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+    ::close(d);
+    return -1;
+}
+
+}  // namespace
+
 bool image_charger(const std::string& chemin, uint16_t* contenu, int nb_reg, std::string& raison) {
     image_fermer();
     const size_t attendu = static_cast<size_t>(nb_reg) * 2;
     int erreur = 0;
     int fd = disque_ouvrir_lecture(chemin.c_str(), &erreur);
+    int dossier = -1;
     if (fd < 0 && erreur == ENOENT) {
-        // A blank chip, but the first programming cycle must be able to
-        // create the file: say so now rather than lose the content later.
-        if (int e = disque_essayer(chemin.c_str())) {
-            raison = "there is no such file and its folder " + dossier_de(chemin) +
-                     " cannot take one (" + disque_texte(e) + ")";
+        dossier = verrouiller_dossier(chemin);
+        fd = disque_ouvrir_lecture(chemin.c_str(), &erreur);  // made meanwhile?
+    }
+    if (fd < 0 && erreur == ENOENT) {
+        // A blank chip, made a file at once and locked from now on: a second
+        // program on the same name is then refused at its start, and a
+        // folder that cannot take the file is said now rather than when the
+        // content would be lost.
+        const std::vector<char> vierge(attendu, '\xFF');
+        int verrou = -1;
+        const int e = disque_remplacer(chemin.c_str(), vierge.data(), vierge.size(), 0, &verrou);
+        if (dossier >= 0) ::close(dossier);
+        if (e != 0) {
+            raison = e == EWOULDBLOCK ? std::string("another program is using it")
+                                      : "there is no such file and its folder " + dossier_de(chemin) +
+                                            " cannot take one (" + disque_texte(e) + ")";
+            return false;
+        }
+        // Without the folder's lock, two programs that both found no file
+        // may each have made one: the one whose file is no longer under the
+        // name gives way.
+        struct stat tenu, nomme;
+        if (::fstat(verrou, &tenu) != 0 || ::stat(chemin.c_str(), &nomme) != 0 ||
+            tenu.st_dev != nomme.st_dev || tenu.st_ino != nomme.st_ino) {
+            raison = "another program is using it";
+            ::close(verrou);
             return false;
         }
         for (int r = 0; r < nb_reg; r++) contenu[r] = 0xFFFF;
+        fd_image = verrou;
         return true;
     }
+    if (dossier >= 0) ::close(dossier);  // the image is there: it has a lock of its own
     if (fd < 0) {
         raison = erreur == DISQUE_PAS_ORDINAIRE
                      ? std::string("it is not a regular file")
@@ -151,11 +265,8 @@ bool trace_ouvrir(const std::string& chemin, uint64_t t, const Lignes& niveaux,
     if (fd_trace >= 0) trace_fermer(t);
     // A file-size limit loses trace lines, it does not end the program.
     disque_ignorer_sigxfsz();
-    fd_trace = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_trace < 0) {
-        raison = std::string("it cannot be created (") + std::strerror(errno) + ")";
-        return false;
-    }
+    fd_trace = ouvrir_sortie(chemin, raison);
+    if (fd_trace < 0) return false;
     en_attente =
         "$version eeprom9x46-sim bench $end\n"
         "$timescale 1 us $end\n"

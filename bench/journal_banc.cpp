@@ -1,10 +1,8 @@
 #include "journal_banc.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include "fichiers_banc.h"
 
 namespace banc {
 namespace {
@@ -15,12 +13,8 @@ int fd_journal = -1;
 
 bool journal_ouvrir(const std::string& chemin, std::string& raison) {
     journal_fermer();
-    fd_journal = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_journal < 0) {
-        raison = std::string("it cannot be created (") + std::strerror(errno) + ")";
-        return false;
-    }
-    return true;
+    fd_journal = ouvrir_sortie(chemin, raison);
+    return fd_journal >= 0;
 }
 
 bool journal_ouvert() { return fd_journal >= 0; }
@@ -30,15 +24,7 @@ void journal_noter(uint64_t t, const std::string& texte) {
     const std::string ligne = std::to_string(t) + " " + texte + "\n";
     // One write a line, straight to the file: nothing waits in a buffer.
     // A failed write loses log lines, never the chip's content: carry on.
-    const char* p = ligne.data();
-    size_t reste = ligne.size();
-    while (reste > 0) {
-        const ssize_t n = ::write(fd_journal, p, reste);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        p += n;
-        reste -= static_cast<size_t>(n);
-    }
+    tout_ecrire(fd_journal, ligne.data(), ligne.size());
 }
 
 void journal_fermer() {

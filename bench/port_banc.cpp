@@ -20,6 +20,9 @@
 //  - DI changing while SK stays high is recorded.
 //  - SK rising in the write that raises CS is no clock edge (CS needs its
 //    set-up time before SK rises).
+#include <unistd.h>
+
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,9 +71,17 @@ enum class SansEffet {
 
 enum class Programmation { ecriture, effacement, tout_effacer, tout_ecrire };
 
+// Every register 0xFFFF: the chip in the socket before anything is set, as a
+// new part comes.
+constexpr std::array<uint16_t, 64> memoire_vierge() {
+    std::array<uint16_t, 64> m{};
+    for (uint16_t& mot : m) mot = 0xFFFF;
+    return m;
+}
+
 struct Banc {
     Puce puce = Puce::nmc9346;
-    uint16_t memoire[64];
+    std::array<uint16_t, 64> memoire = memoire_vierge();
     uint8_t donnees = 0;
     uint8_t controle = 0;
     uint64_t temps = 0;  // microseconds
@@ -100,9 +111,7 @@ struct Banc {
 
 Banc banc_;
 
-void vider_memoire() {
-    for (uint16_t& mot : banc_.memoire) mot = 0xFFFF;
-}
+void vider_memoire() { banc_.memoire = memoire_vierge(); }
 
 int registres() {
     switch (banc_.puce) {
@@ -151,7 +160,7 @@ void fin_de_cycle() {
         // Nowhere to say it on the operator's screen; the content is still
         // right in the chip, only the file lags: said once, at exit.
         std::string raison;
-        if (image_ecrire(banc_.chemin_image, banc_.memoire, registres(), raison))
+        if (image_ecrire(banc_.chemin_image, banc_.memoire.data(), registres(), raison))
             banc_.image_en_retard.clear();
         else
             banc_.image_en_retard = raison;
@@ -159,17 +168,18 @@ void fin_de_cycle() {
 }
 
 // At the end of the session, the image gets one more chance; one line on
-// stderr if it still lags behind the chip. At exit this runs after the
-// terminal is given back, its handler being registered later.
-void rattraper_image() {
-    if (banc_.chemin_image.empty() || banc_.image_en_retard.empty()) return;
-    std::string raison;
-    if (!image_ecrire(banc_.chemin_image, banc_.memoire, registres(), raison))
-        std::fprintf(stderr,
-                     "eeprom9x46-sim: EEPROM9X46_SIM_IMAGE \"%s\" does not hold the chip's last "
-                     "programming: %s\n",
-                     banc_.chemin_image.c_str(), raison.c_str());
+// stderr if it still lags behind the chip, and false. At exit this runs after
+// the terminal is given back, its handler being registered later.
+bool rattraper_image() {
+    if (banc_.chemin_image.empty() || banc_.image_en_retard.empty()) return true;
     banc_.image_en_retard.clear();
+    std::string raison;
+    if (image_ecrire(banc_.chemin_image, banc_.memoire.data(), registres(), raison)) return true;
+    std::fprintf(stderr,
+                 "eeprom9x46-sim: EEPROM9X46_SIM_IMAGE \"%s\" does not hold the chip's last "
+                 "programming: %s\n",
+                 banc_.chemin_image.c_str(), raison.c_str());
+    return false;
 }
 
 // Brings the chip up to the bench time: a cycle due by now ends.
@@ -377,7 +387,15 @@ void ecrire_donnees(uint8_t valeur) {
 // that microsecond.
 void acces_suivant() { banc_.temps += 1; }
 
-void terminer_a_la_sortie() { terminer(); }
+// Registered at the first port access, before the terminal's own handler,
+// so it runs after the terminal is given back. A chip content that could not
+// be kept is no success: status 1 then, whatever exit() was given (0 or 1,
+// the only statuses that pass through here).
+void terminer_a_la_sortie() {
+    if (terminer()) return;
+    std::fflush(nullptr);
+    _exit(1);
+}
 
 // The settings are read once, at the first port access of the program.
 void reglages_au_besoin() {
@@ -473,6 +491,22 @@ bool lire_reglages(std::string& erreur) {
                  "an empty socket";
         return false;
     }
+    // A log or a trace opened on the image, or on each other, would empty it:
+    // looked at before any of them is opened.
+    static const char* const fichiers[] = {"EEPROM9X46_SIM_IMAGE", "EEPROM9X46_SIM_TRACE",
+                                           "EEPROM9X46_SIM_LOG"};
+    for (int i = 1; i < 3; i++) {
+        const char* v = valeur_variable(fichiers[i]);
+        for (int j = 0; v && j < i; j++) {
+            const char* autre = valeur_variable(fichiers[j]);
+            if (autre && meme_fichier(v, autre)) {
+                erreur = std::string("invalid ") + fichiers[i] + " \"" + v + "\": it is the same file as " +
+                         fichiers[j] + " \"" + autre +
+                         "\"; accepted: a file of its own, apart from the image, the trace and the log";
+                return false;
+            }
+        }
+    }
     if (const char* v = valeur_variable("EEPROM9X46_SIM_IMAGE")) {
         std::string raison;
         uint16_t lu[64];
@@ -506,16 +540,17 @@ bool lire_reglages(std::string& erreur) {
     return true;
 }
 
-void terminer() {
+bool terminer() {
     uint64_t fin = banc_.temps;
     if (banc_.cycle) {
         // The supply stays on after the program: the chip finishes its cycle.
         if (banc_.fin_cycle > fin) fin = banc_.fin_cycle;
         fin_de_cycle();
     }
-    rattraper_image();
+    const bool garde = rattraper_image();
     trace_fermer(fin);
     journal_fermer();
+    return garde;
 }
 
 }  // namespace banc

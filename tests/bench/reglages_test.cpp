@@ -82,6 +82,9 @@ const std::vector<Invalide> invalides = {
     {"image with an empty socket", "none", "EEPROM9X46_SIM_IMAGE", "@puce.bin", 128},
     {"log in a missing folder", nullptr, "EEPROM9X46_SIM_LOG", "@absent/session.log", 0},
     {"log that is a folder", nullptr, "EEPROM9X46_SIM_LOG", "@session.log", -1},
+    // Opening them must not wait for a reader that never comes.
+    {"trace that is a FIFO nobody reads", nullptr, "EEPROM9X46_SIM_TRACE", "@session.vcd", -2},
+    {"log that is a FIFO nobody reads", nullptr, "EEPROM9X46_SIM_LOG", "@session.log", -2},
 };
 
 std::string preparer(const Invalide& c, const std::string& dossier) {
@@ -134,8 +137,14 @@ struct Issue {
     std::string sortie, erreurs;
 };
 
-Issue lancer_simulateur(const std::vector<std::string>& reglages, const std::string& dossier,
-                        const std::vector<std::string>& avant = {}) {
+struct Lance {
+    pid_t pid = -1;
+    int maitre = -1;  // the terminal's other side
+};
+
+// The simulator started on a terminal of its own, its stderr into erreurs.
+Lance demarrer_simulateur(const std::vector<std::string>& reglages, const std::string& erreurs,
+                          const std::vector<std::string>& avant = {}) {
     std::vector<std::string> env;
     for (char** e = environ; *e; e++) {
         std::string v = *e;
@@ -147,9 +156,9 @@ Issue lancer_simulateur(const std::vector<std::string>& reglages, const std::str
     for (std::string& v : env) envp.push_back(v.data());
     envp.push_back(nullptr);
 
-    const std::string erreurs = dossier + "/stderr";
+    Lance lance;
     const int maitre = posix_openpt(O_RDWR | O_NOCTTY);
-    if (maitre < 0 || grantpt(maitre) != 0 || unlockpt(maitre) != 0) return Issue{};
+    if (maitre < 0 || grantpt(maitre) != 0 || unlockpt(maitre) != 0) return lance;
     const std::string esclave = ptsname(maitre);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -162,9 +171,25 @@ Issue lancer_simulateur(const std::vector<std::string>& reglages, const std::str
     for (std::string& m : mots) argv.push_back(m.data());
     argv.push_back(nullptr);
     pid_t pid;
-    Issue issue;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) return issue;
+    const int e = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    if (e != 0) {
+        close(maitre);
+        return lance;
+    }
+    lance.pid = pid;
+    lance.maitre = maitre;
+    return lance;
+}
+
+Issue lancer_simulateur(const std::vector<std::string>& reglages, const std::string& dossier,
+                        const std::vector<std::string>& avant = {}) {
+    const std::string erreurs = dossier + "/stderr";
+    Issue issue;
+    const Lance lance = demarrer_simulateur(reglages, erreurs, avant);
+    if (lance.pid < 0) return issue;
+    const pid_t pid = lance.pid;
+    const int maitre = lance.maitre;
 
     // A program that went on to its screen would wait for keys forever.
     int statut = 0;
@@ -216,7 +241,7 @@ TEST_F(Reglages, SansFichierImageLaPuceEstVierge) {
     banc::ecrire_contenu(63, 0x0000);
     SetPort(0x378);
     for (int r = 0; r < 64; r++) EXPECT_EQ(banc::contenu(r), 0xFFFF) << "register " << r;
-    EXPECT_FALSE(fs::exists(image));  // nothing programmed yet
+    EXPECT_EQ(lire(image), std::string(128, '\xFF'));  // made at start, blank
 
     AlimON();
     Commande(ENABLE);
@@ -324,39 +349,91 @@ TEST_F(Reglages, UnSecondProgrammeSurLaMemeImageEstRefuse) {
     refuse(image);
 }
 
-// An image missing at start is made by the first programming cycle, locked
-// from then on.
-TEST_F(Reglages, UneImageCreeeEnCoursDeSessionEstVerrouillee) {
-    const std::string image = dossier + "/puce.bin";
-    setenv("EEPROM9X46_SIM_IMAGE", image.c_str(), 1);
-    SetPort(0x378);
-    AlimON();
-    Commande(ENABLE);
-    Write(1, 0x0001);
-    delay(10);
-    ASSERT_TRUE(fs::exists(image));
-    Issue issue = lancer_simulateur({"EEPROM9X46_SIM_IMAGE=" + image}, dossier);
-    EXPECT_EQ(issue.statut, 2);
-    EXPECT_NE(issue.erreurs.find("another program is using it"), std::string::npos) << issue.erreurs;
+// An image missing at start is made then, blank, and locked from then on: a
+// second program on the same name is refused before any programming, and
+// what the first one programs is what the file keeps.
+TEST_F(Reglages, UneImageAbsenteEstFaiteViergeEtTenueDesLeDepart) {
+    fs::create_directory(dossier + "/neuf");
+    struct Cas {
+        const char* nom;
+        const char* puce;
+        std::string image, lien;  // lien: what the second program is given
+        size_t octets;
+    } cas[] = {
+        {"9346", nullptr, dossier + "/puce.bin", dossier + "/puce.bin", 128},
+        {"9306", "9306", dossier + "/petite.bin", dossier + "/petite.bin", 32},
+        {"dangling link", nullptr, dossier + "/neuf/carte.bin", dossier + "/lien.bin", 128},
+    };
+    fs::create_symlink("neuf/carte.bin", dossier + "/lien.bin");
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        pilote::banc_neuf();
+        if (c.puce) setenv("EEPROM9X46_SIM_CHIP", c.puce, 1);
+        setenv("EEPROM9X46_SIM_IMAGE", c.lien.c_str(), 1);
+        SetPort(0x378);
+        EXPECT_EQ(lire(c.image), std::string(c.octets, '\xFF'));
+        std::vector<std::string> reglages = {"EEPROM9X46_SIM_IMAGE=" + c.lien};
+        if (c.puce) reglages.push_back(std::string("EEPROM9X46_SIM_CHIP=") + c.puce);
+        Issue issue = lancer_simulateur(reglages, dossier);
+        EXPECT_EQ(issue.statut, 2);
+        EXPECT_EQ(issue.sortie, "");
+        EXPECT_EQ(issue.erreurs.rfind("eeprom9x46-sim: invalid EEPROM9X46_SIM_IMAGE \"" + c.lien +
+                                          "\": another program is using it;", 0),
+                  0u)
+            << issue.erreurs;
+        EXPECT_EQ(std::count(issue.erreurs.begin(), issue.erreurs.end(), '\n'), 1) << issue.erreurs;
+        AlimON();
+        Commande(ENABLE);
+        Write(1, 0x0001);
+        delay(10);
+        EXPECT_TRUE(banc::terminer());
+        std::string attendu(c.octets, '\xFF');
+        attendu[2] = '\0';
+        attendu[3] = '\x01';
+        EXPECT_EQ(lire(c.image), attendu);
+    }
 }
 
-// Missing at start, the image was made meanwhile by another program that
-// holds it: it is left to that program.
-TEST_F(Reglages, UneImageApparueEtTenueParUnAutreNEstPasEcrasee) {
-    const std::string image = dossier + "/puce.bin";
-    setenv("EEPROM9X46_SIM_IMAGE", image.c_str(), 1);
-    SetPort(0x378);
-    ecrire(image, std::string(128, '\x33'));
-    int autre = open(image.c_str(), O_RDONLY);
-    ASSERT_GE(autre, 0);
-    ASSERT_EQ(flock(autre, LOCK_EX), 0);
-    AlimON();
-    Commande(ENABLE);
-    Write(1, 0x0001);
-    delay(10);
-    EXPECT_EQ(banc::contenu(1), 0x0001);
-    EXPECT_EQ(lire(image), std::string(128, '\x33'));
-    close(autre);
+// Two programs started together on an image that is not there yet: one
+// starts, the other is refused, whichever comes first, round after round.
+TEST_F(Reglages, DeuxProgrammesLancesEnsembleSurUneImageAbsenteUnSeulDemarre) {
+    for (int tour = 0; tour < 20; tour++) {
+        SCOPED_TRACE("round " + std::to_string(tour));
+        const std::string image = dossier + "/puce" + std::to_string(tour) + ".bin";
+        const std::vector<std::string> reglages = {"EEPROM9X46_SIM_IMAGE=" + image};
+        Lance l[2] = {demarrer_simulateur(reglages, dossier + "/stderr0"),
+                      demarrer_simulateur(reglages, dossier + "/stderr1")};
+        ASSERT_GE(l[0].pid, 0);
+        ASSERT_GE(l[1].pid, 0);
+        // The refused one ends with 2; the other waits for keys.
+        int fini = -1, statut = 0;
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (fini < 0 && std::chrono::steady_clock::now() < limite) {
+            for (int i = 0; i < 2 && fini < 0; i++)
+                if (waitpid(l[i].pid, &statut, WNOHANG) == l[i].pid) fini = i;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const int autre = fini < 0 ? 0 : 1 - fini;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        int statut_autre = 0;
+        const bool autre_vivant = waitpid(l[autre].pid, &statut_autre, WNOHANG) == 0;
+        for (int i = 0; i < 2; i++) {
+            if (i != fini && (i != autre || autre_vivant)) {
+                kill(l[i].pid, SIGKILL);
+                waitpid(l[i].pid, nullptr, 0);
+            }
+            close(l[i].maitre);
+        }
+        ASSERT_GE(fini, 0) << "both started";
+        EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 2);
+        EXPECT_TRUE(autre_vivant) << "both stopped";
+        const std::string dit = lire(dossier + "/stderr" + std::to_string(fini));
+        EXPECT_EQ(dit.rfind("eeprom9x46-sim: invalid EEPROM9X46_SIM_IMAGE \"" + image +
+                                "\": another program is using it;", 0),
+                  0u)
+            << dit;
+        EXPECT_EQ(lire(image), std::string(128, '\xFF'));
+    }
 }
 
 // A symbolic link stays, and its target is rewritten.
@@ -404,8 +481,8 @@ TEST_F(Reglages, UneReecritureQuiEchoueEstDiteUneFoisALaFin) {
         }
         int deja = 0;
         if (ioctl(tube[0], FIONREAD, &deja) != 0 || deja != 0) _exit(1);  // nothing said yet
-        banc::terminer();
-        banc::terminer();
+        if (banc::terminer()) _exit(3);  // the image lags: not a good end
+        if (!banc::terminer()) _exit(4);  // said once: nothing more to say
         _exit(0);
     }
     close(tube[1]);
@@ -416,7 +493,8 @@ TEST_F(Reglages, UneReecritureQuiEchoueEstDiteUneFoisALaFin) {
     int statut = 0;
     ASSERT_EQ(waitpid(enfant, &statut, 0), enfant);
     ASSERT_TRUE(WIFEXITED(statut));
-    EXPECT_EQ(WEXITSTATUS(statut), 0) << "something was written to stderr during the session";
+    EXPECT_EQ(WEXITSTATUS(statut), 0) << "1: something was written to stderr during the session; "
+                                         "3: the end said the image was kept; 4: said twice";
     EXPECT_EQ(dit, "eeprom9x46-sim: EEPROM9X46_SIM_IMAGE \"" + image +
                        "\" does not hold the chip's last programming: cannot rewrite " + image +
                        " (File too large)\n");
@@ -424,6 +502,160 @@ TEST_F(Reglages, UneReecritureQuiEchoueEstDiteUneFoisALaFin) {
     std::vector<std::string> noms;
     for (const auto& e : fs::directory_iterator(dossier)) noms.push_back(e.path().filename().string());
     EXPECT_EQ(noms, std::vector<std::string>{"puce.bin"});
+}
+
+// The program that ends as usual (exit 0, the terminal given back) ends with
+// 1 when the image could not be kept, its line said once; when the image was
+// kept after all, with the status it was given.
+TEST_F(Reglages, UneImageQuiNePeutEtreGardeeFinitLeProgrammeAvec1) {
+    const std::string image = dossier + "/puce.bin";
+    for (const bool gardee : {false, true}) {
+        SCOPED_TRACE(gardee ? "kept at the end" : "not kept");
+        ecrire(image, std::string(128, '\x22'));
+        int tube[2];
+        ASSERT_EQ(pipe(tube), 0);
+        pid_t enfant = fork();
+        ASSERT_GE(enfant, 0);
+        if (enfant == 0) {
+            dup2(tube[1], 2);
+            setenv("EEPROM9X46_SIM_IMAGE", image.c_str(), 1);
+            SetPort(0x378);
+            // In the image's place, a folder: no rewrite can take it.
+            fs::rename(image, image + ".avant");
+            fs::create_directory(image);
+            AlimON();
+            Commande(ENABLE);
+            Write(0, 0x0F0F);
+            delay(10);
+            if (gardee) {
+                fs::remove(image);
+                fs::rename(image + ".avant", image);
+            }
+            std::exit(0);
+        }
+        close(tube[1]);
+        std::string dit;
+        char morceau[512];
+        for (ssize_t n; (n = read(tube[0], morceau, sizeof morceau)) > 0;) dit.append(morceau, static_cast<size_t>(n));
+        close(tube[0]);
+        int statut = 0;
+        ASSERT_EQ(waitpid(enfant, &statut, 0), enfant);
+        ASSERT_TRUE(WIFEXITED(statut));
+        if (gardee) {
+            EXPECT_EQ(WEXITSTATUS(statut), 0);
+            EXPECT_EQ(dit, "");
+            EXPECT_EQ(lire(image), "\x0F\x0F" + std::string(126, '\x22'));
+        } else {
+            EXPECT_EQ(WEXITSTATUS(statut), 1);
+            EXPECT_EQ(dit, "eeprom9x46-sim: EEPROM9X46_SIM_IMAGE \"" + image +
+                               "\" does not hold the chip's last programming: cannot rewrite " + image +
+                               " (not a regular file)\n");
+            EXPECT_EQ(lire(image + ".avant"), std::string(128, '\x22'));
+            fs::remove(image);
+            fs::remove(image + ".avant");
+        }
+    }
+}
+
+// --- One file for two settings ----------------------------------------------
+
+// A trace or a log on the image would empty it at start, and the log on the
+// trace would mix them: refused before any file is opened, everything left as
+// it was.
+TEST_F(Reglages, DeuxReglagesSurLeMemeFichierSontRefusesAuDepart) {
+    struct Cas {
+        const char* nom;
+        const char* image;  // relative to the test's folder, or nullptr
+        const char* trace;
+        const char* log;
+        const char* refuse;  // the setting named in the message
+        const char* autre;   // the one it clashes with
+    };
+    const Cas cas[] = {
+        {"log on the image", "puce.bin", nullptr, "puce.bin", "EEPROM9X46_SIM_LOG", "EEPROM9X46_SIM_IMAGE"},
+        {"trace on the image", "puce.bin", "puce.bin", nullptr, "EEPROM9X46_SIM_TRACE", "EEPROM9X46_SIM_IMAGE"},
+        {"log through a link to the image", "puce.bin", nullptr, "lien.bin", "EEPROM9X46_SIM_LOG",
+         "EEPROM9X46_SIM_IMAGE"},
+        {"log on the image by another path", "puce.bin", nullptr, "dumps/../puce.bin", "EEPROM9X46_SIM_LOG",
+         "EEPROM9X46_SIM_IMAGE"},
+        {"log on the existing trace", nullptr, "session.txt", "session.txt", "EEPROM9X46_SIM_LOG",
+         "EEPROM9X46_SIM_TRACE"},
+        {"log on a trace not there yet", nullptr, "neuf.txt", "./neuf.txt", "EEPROM9X46_SIM_LOG",
+         "EEPROM9X46_SIM_TRACE"},
+        {"trace on an image not there yet", "neuf.bin", "neuf.bin", nullptr, "EEPROM9X46_SIM_TRACE",
+         "EEPROM9X46_SIM_IMAGE"},
+        {"log through a dangling link to the missing image", "neuf.bin", nullptr, "perdu.bin",
+         "EEPROM9X46_SIM_LOG", "EEPROM9X46_SIM_IMAGE"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        fs::remove_all(dossier);
+        fs::create_directory(dossier);
+        fs::create_directory(dossier + "/dumps");
+        ecrire(dossier + "/puce.bin", std::string(128, '\x5A'));
+        ecrire(dossier + "/session.txt", "old");
+        fs::create_symlink("puce.bin", dossier + "/lien.bin");
+        fs::create_symlink("neuf.bin", dossier + "/perdu.bin");
+        std::map<std::string, std::string> valeurs;
+        if (c.image) valeurs["EEPROM9X46_SIM_IMAGE"] = dossier + "/" + c.image;
+        if (c.trace) valeurs["EEPROM9X46_SIM_TRACE"] = dossier + "/" + c.trace;
+        if (c.log) valeurs["EEPROM9X46_SIM_LOG"] = dossier + "/" + c.log;
+        std::vector<std::string> reglages;
+        for (const auto& [nom, valeur] : valeurs) reglages.push_back(nom + "=" + valeur);
+        Issue issue = lancer_simulateur(reglages, dossier);
+        EXPECT_EQ(issue.statut, 2);
+        EXPECT_EQ(issue.sortie, "");
+        EXPECT_EQ(issue.erreurs, "eeprom9x46-sim: invalid " + std::string(c.refuse) + " \"" + valeurs[c.refuse] +
+                                     "\": it is the same file as " + c.autre + " \"" + valeurs[c.autre] +
+                                     "\"; accepted: a file of its own, apart from the image, the trace "
+                                     "and the log\n");
+        EXPECT_EQ(lire(dossier + "/puce.bin"), std::string(128, '\x5A'));
+        EXPECT_EQ(lire(dossier + "/session.txt"), "old");
+        EXPECT_FALSE(fs::exists(dossier + "/neuf.bin"));
+        EXPECT_FALSE(fs::exists(dossier + "/neuf.txt"));
+    }
+}
+
+// /dev/null for both, or a trace and a log of their own next to the image,
+// are no clash.
+TEST_F(Reglages, DesFichiersDistinctsOuDevNullSontAdmis) {
+    const std::string image = dossier + "/puce.bin";
+    ecrire(image, std::string(128, '\x5A'));
+    for (const auto& [trace, journal] :
+         std::vector<std::pair<std::string, std::string>>{{"/dev/null", "/dev/null"},
+                                                          {dossier + "/puce.vcd", dossier + "/puce.log"}}) {
+        SCOPED_TRACE(trace);
+        pilote::banc_neuf();
+        setenv("EEPROM9X46_SIM_IMAGE", image.c_str(), 1);
+        setenv("EEPROM9X46_SIM_TRACE", trace.c_str(), 1);
+        setenv("EEPROM9X46_SIM_LOG", journal.c_str(), 1);
+        std::string erreur;
+        EXPECT_TRUE(banc::lire_reglages(erreur)) << erreur;
+        EXPECT_EQ(lire(image), std::string(128, '\x5A'));
+    }
+}
+
+// --- A FIFO for the trace or the log ------------------------------------------
+
+// With a program reading it, a FIFO takes the log as it comes; a reader that
+// goes away costs the log lines, not the program.
+TEST_F(Reglages, UnJournalDansUneFifoLueEstAdmisEtSonLecteurPeutPartir) {
+    const std::string fifo = dossier + "/journal";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const int lecteur = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(lecteur, 0);
+    setenv("EEPROM9X46_SIM_LOG", fifo.c_str(), 1);
+    pilote::lignes(0, 0, 0);  // supply on; the settings are read here
+    pilote::instruction("1 00 110000");  // EWEN
+    char tampon[256];
+    const ssize_t n = read(lecteur, tampon, sizeof tampon);
+    ASSERT_GT(n, 0);
+    const std::string vu(tampon, static_cast<size_t>(n));
+    EXPECT_EQ(vu.substr(vu.find(' ')), " EWEN\n");
+    close(lecteur);
+    pilote::instruction("1 00 000000");  // EWDS: written to a FIFO nobody reads any more
+    EXPECT_FALSE(banc::ecriture_permise());
+    EXPECT_TRUE(banc::terminer());
 }
 
 // --- The trace --------------------------------------------------------------

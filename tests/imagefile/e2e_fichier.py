@@ -385,7 +385,8 @@ class ImageDuBanc(unittest.TestCase):
         self.assertNotIn("eeprom9x46-sim", banc.ecran())
         self.assertEqual(banc.ligne(25), MENU)
         banc.ecrire("q")
-        self.assertEqual(banc.attendre_fin(), 0)
+        # The chip's content was not kept: no success.
+        self.assertEqual(banc.attendre_fin(), 1)
         attendu = ('eeprom9x46-sim: EEPROM9X46_SIM_IMAGE "%s" does not hold the chip\'s last '
                    'programming: cannot rewrite %s (File too large)' % (image, image))
         banc.attendre(lambda: "(File too large)" in banc.ecran(), 5, "the report at exit")
