@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -457,18 +458,37 @@ TEST_F(Reglages, UneImageEnLienEstReecriteATraversLui) {
     EXPECT_EQ(noms, std::vector<std::string>{"carte.bin"});
 }
 
+// corps run in a child of its own, whose stderr goes into a pipe; corps ends
+// the child itself and is given the pipe's reading end. Returns the child's
+// exit status (-1 when it did not exit) and what it wrote on stderr.
+Issue dans_un_enfant(const std::function<void(int lecture)>& corps) {
+    Issue issue;
+    int tube[2];
+    if (pipe(tube) != 0) return issue;
+    const pid_t enfant = fork();
+    if (enfant < 0) return issue;
+    if (enfant == 0) {
+        dup2(tube[1], 2);
+        corps(tube[0]);
+        _exit(125);  // corps is to end the child
+    }
+    close(tube[1]);
+    char morceau[512];
+    for (ssize_t n; (n = read(tube[0], morceau, sizeof morceau)) > 0;)
+        issue.erreurs.append(morceau, static_cast<size_t>(n));
+    close(tube[0]);
+    int statut = 0;
+    if (waitpid(enfant, &statut, 0) == enfant && WIFEXITED(statut)) issue.statut = WEXITSTATUS(statut);
+    return issue;
+}
+
 // Rewrites that fail later on say nothing while the program runs; the end of
 // the session says it once, and the old file is whole, nothing left beside.
 TEST_F(Reglages, UneReecritureQuiEchoueEstDiteUneFoisALaFin) {
     const std::string image = dossier + "/puce.bin";
     ecrire(image, std::string(128, '\x22'));
     // stderr into a pipe, which the file-size limit does not reach.
-    int tube[2];
-    ASSERT_EQ(pipe(tube), 0);
-    pid_t enfant = fork();
-    ASSERT_GE(enfant, 0);
-    if (enfant == 0) {
-        dup2(tube[1], 2);
+    const Issue issue = dans_un_enfant([&](int tube) {
         setenv("EEPROM9X46_SIM_IMAGE", image.c_str(), 1);
         SetPort(0x378);
         struct rlimit limite = {100, 100};  // less than the image's 128 bytes
@@ -480,22 +500,14 @@ TEST_F(Reglages, UneReecritureQuiEchoueEstDiteUneFoisALaFin) {
             delay(10);
         }
         int deja = 0;
-        if (ioctl(tube[0], FIONREAD, &deja) != 0 || deja != 0) _exit(1);  // nothing said yet
+        if (ioctl(tube, FIONREAD, &deja) != 0 || deja != 0) _exit(1);  // nothing said yet
         if (banc::terminer()) _exit(3);  // the image lags: not a good end
         if (!banc::terminer()) _exit(4);  // said once: nothing more to say
         _exit(0);
-    }
-    close(tube[1]);
-    std::string dit;
-    char morceau[512];
-    for (ssize_t n; (n = read(tube[0], morceau, sizeof morceau)) > 0;) dit.append(morceau, static_cast<size_t>(n));
-    close(tube[0]);
-    int statut = 0;
-    ASSERT_EQ(waitpid(enfant, &statut, 0), enfant);
-    ASSERT_TRUE(WIFEXITED(statut));
-    EXPECT_EQ(WEXITSTATUS(statut), 0) << "1: something was written to stderr during the session; "
-                                         "3: the end said the image was kept; 4: said twice";
-    EXPECT_EQ(dit, "eeprom9x46-sim: EEPROM9X46_SIM_IMAGE \"" + image +
+    });
+    EXPECT_EQ(issue.statut, 0) << "1: something was written to stderr during the session; "
+                                  "3: the end said the image was kept; 4: said twice";
+    EXPECT_EQ(issue.erreurs, "eeprom9x46-sim: EEPROM9X46_SIM_IMAGE \"" + image +
                        "\" does not hold the chip's last programming: cannot rewrite " + image +
                        " (File too large)\n");
     EXPECT_EQ(lire(image), std::string(128, '\x22'));
@@ -512,12 +524,7 @@ TEST_F(Reglages, UneImageQuiNePeutEtreGardeeFinitLeProgrammeAvec1) {
     for (const bool gardee : {false, true}) {
         SCOPED_TRACE(gardee ? "kept at the end" : "not kept");
         ecrire(image, std::string(128, '\x22'));
-        int tube[2];
-        ASSERT_EQ(pipe(tube), 0);
-        pid_t enfant = fork();
-        ASSERT_GE(enfant, 0);
-        if (enfant == 0) {
-            dup2(tube[1], 2);
+        const Issue issue = dans_un_enfant([&](int) {
             setenv("EEPROM9X46_SIM_IMAGE", image.c_str(), 1);
             SetPort(0x378);
             // In the image's place, a folder: no rewrite can take it.
@@ -532,22 +539,14 @@ TEST_F(Reglages, UneImageQuiNePeutEtreGardeeFinitLeProgrammeAvec1) {
                 fs::rename(image + ".avant", image);
             }
             std::exit(0);
-        }
-        close(tube[1]);
-        std::string dit;
-        char morceau[512];
-        for (ssize_t n; (n = read(tube[0], morceau, sizeof morceau)) > 0;) dit.append(morceau, static_cast<size_t>(n));
-        close(tube[0]);
-        int statut = 0;
-        ASSERT_EQ(waitpid(enfant, &statut, 0), enfant);
-        ASSERT_TRUE(WIFEXITED(statut));
+        });
         if (gardee) {
-            EXPECT_EQ(WEXITSTATUS(statut), 0);
-            EXPECT_EQ(dit, "");
+            EXPECT_EQ(issue.statut, 0);
+            EXPECT_EQ(issue.erreurs, "");
             EXPECT_EQ(lire(image), "\x0F\x0F" + std::string(126, '\x22'));
         } else {
-            EXPECT_EQ(WEXITSTATUS(statut), 1);
-            EXPECT_EQ(dit, "eeprom9x46-sim: EEPROM9X46_SIM_IMAGE \"" + image +
+            EXPECT_EQ(issue.statut, 1);
+            EXPECT_EQ(issue.erreurs, "eeprom9x46-sim: EEPROM9X46_SIM_IMAGE \"" + image +
                                "\" does not hold the chip's last programming: cannot rewrite " + image +
                                " (not a regular file)\n");
             EXPECT_EQ(lire(image + ".avant"), std::string(128, '\x22'));
