@@ -11,13 +11,7 @@ import subprocess
 import sys
 import tempfile
 
-ECHECS = []
-
-
-def verifier(condition, quoi):
-    if not condition:
-        ECHECS.append(quoi)
-        print("FAIL:", quoi)
+from verifications import bilan, verifier
 
 
 def lancer_tube(programme, arguments, env):
@@ -131,11 +125,7 @@ def main():
         restes = os.listdir(dossier)
         verifier(restes == [], f"the bench's files were created: {restes}")
 
-    if ECHECS:
-        print(f"{len(ECHECS)} check(s) failed")
-        return 1
-    print("arguments: all checks passed")
-    return 0
+    return bilan("arguments")
 
 
 if __name__ == "__main__":

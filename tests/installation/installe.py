@@ -13,13 +13,7 @@ import subprocess
 import sys
 import tempfile
 
-ECHECS = []
-
-
-def verifier(condition, quoi):
-    if not condition:
-        ECHECS.append(quoi)
-        print("FAIL:", quoi)
+from verifications import bilan, verifier
 
 
 def lancer(commande, **options):
@@ -116,11 +110,7 @@ def main():
                     verifier(f"\n       EEPROM9X46_SIM_{reglage}\n" in texte,
                              f"{p}(1): EEPROM9X46_SIM_{reglage} not described")
 
-    if ECHECS:
-        print(f"{len(ECHECS)} check(s) failed")
-        return 1
-    print("installation: all checks passed")
-    return 0
+    return bilan("installation")
 
 
 if __name__ == "__main__":

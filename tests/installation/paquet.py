@@ -10,13 +10,7 @@ import subprocess
 import sys
 import tempfile
 
-ECHECS = []
-
-
-def verifier(condition, quoi):
-    if not condition:
-        ECHECS.append(quoi)
-        print("FAIL:", quoi)
+from verifications import bilan, verifier
 
 
 def lancer(commande, **options):
@@ -82,11 +76,7 @@ def main():
                 open(os.path.join(source, "LICENSE"), "rb") as g:
             verifier(f.read() == g.read(), "copyright is not the tree's LICENSE")
 
-    if ECHECS:
-        print(f"{len(ECHECS)} check(s) failed")
-        return 1
-    print("package: all checks passed")
-    return 0
+    return bilan("package")
 
 
 if __name__ == "__main__":
