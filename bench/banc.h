@@ -30,8 +30,7 @@ struct Releve {
 
 // Everything as at program start: a blank NMC9346 (every register 0xFFFF),
 // port registers 0, unpowered, write-disabled, bench time 0, no fault, no
-// image, trace or log file, and the settings not yet read (the next port
-// access reads them).
+// image, trace or log file, no setting applied.
 void reinitialiser();
 
 // Puts a blank chip of that part in the socket (or empties it); the rest is
@@ -55,8 +54,8 @@ bool cycle_en_cours();
 // Reads EEPROM9X46_SIM_CHIP, EEPROM9X46_SIM_IMAGE, EEPROM9X46_SIM_TRACE and
 // EEPROM9X46_SIM_LOG and applies those that are set and not empty. On an invalid value it
 // applies nothing more, puts one line naming the variable, the value and what
-// is accepted in erreur, and returns false. The first port access after
-// reinitialiser() calls it and ends the program with status 2 on failure.
+// is accepted in erreur, and returns false. The program's port_ouvrir()
+// calls it, and ends with status 2 on failure.
 bool lire_reglages(std::string& erreur);
 
 // End of session: a programming cycle still running is let finish (the
@@ -64,8 +63,8 @@ bool lire_reglages(std::string& erreur);
 // is tried once more and, failing again, said in one line on stderr, the
 // trace gets its last time and is written out, the log is closed. Returns
 // false when the image does not hold the chip's content; the program then
-// ends with status 1. Runs at program exit, after the terminal is given
-// back; tests may call it.
+// ends with status 1. The program's port_fermer() calls it on every way
+// out, after the terminal is given back; tests may call it.
 bool terminer();
 
 }  // namespace banc

@@ -104,7 +104,6 @@ struct Banc {
 
     std::vector<Releve> releves;
 
-    bool reglages_lus = false;
     std::string chemin_image;  // empty: no image file
     std::string image_en_retard;  // why the last rewrite failed; empty when it did not
 };
@@ -387,31 +386,6 @@ void ecrire_donnees(uint8_t valeur) {
 // that microsecond.
 void acces_suivant() { banc_.temps += 1; }
 
-// Registered at the first port access, before the terminal's own handler,
-// so it runs after the terminal is given back. A chip content that could not
-// be kept is no success: status 1 then, whatever exit() was given (0 or 1,
-// the only statuses that pass through here).
-void terminer_a_la_sortie() {
-    if (terminer()) return;
-    std::fflush(nullptr);
-    _exit(1);
-}
-
-// The settings are read once, at the first port access of the program.
-void reglages_au_besoin() {
-    if (banc_.reglages_lus) return;
-    std::string erreur;
-    if (!lire_reglages(erreur)) {
-        std::fprintf(stderr, "eeprom9x46-sim: %s\n", erreur.c_str());
-        std::exit(2);
-    }
-    static bool enregistre = false;
-    if (!enregistre) {
-        enregistre = true;
-        std::atexit(terminer_a_la_sortie);
-    }
-}
-
 const char* valeur_variable(const char* nom_variable) {
     const char* v = std::getenv(nom_variable);
     return v && *v ? v : nullptr;
@@ -470,7 +444,6 @@ bool cycle_en_cours() {
 }
 
 bool lire_reglages(std::string& erreur) {
-    banc_.reglages_lus = true;
     if (const char* v = valeur_variable("EEPROM9X46_SIM_CHIP")) {
         if (std::strcmp(v, "9306") == 0) {
             choisir_puce(Puce::nmc9306);
@@ -565,8 +538,21 @@ bool est_base(uint16_t adresse) { return adresse == 0x278 || adresse == 0x378 ||
 
 }  // namespace
 
+int port_ouvrir(const char* choix, char* message, size_t taille) {
+    std::string erreur;
+    if (choix != nullptr)
+        erreur = "the bench has no port to choose: it is the only one";
+    else if (banc::lire_reglages(erreur))
+        return 0;
+    std::snprintf(message, taille, "eeprom9x46-sim: %s\n", erreur.c_str());
+    return 2;
+}
+
+int port_rendre_root(char*, size_t) { return 0; }
+
+int port_fermer() { return banc::terminer() ? 0 : 1; }
+
 void port_ecrire(uint16_t adresse, uint8_t valeur) {
-    banc::reglages_au_besoin();
     banc::avancer();
     if (est_base(adresse)) {
         banc::ecrire_donnees(valeur);
@@ -580,7 +566,6 @@ void port_ecrire(uint16_t adresse, uint8_t valeur) {
 }
 
 uint8_t port_lire(uint16_t adresse) {
-    banc::reglages_au_besoin();
     banc::avancer();
     uint8_t valeur = 0xFF;  // nothing answers there
     if (est_base(adresse)) {
@@ -596,7 +581,6 @@ uint8_t port_lire(uint16_t adresse) {
 }
 
 void port_attente(uint16_t ms) {
-    banc::reglages_au_besoin();
     banc_.temps += static_cast<uint64_t>(ms) * 1000;
     banc::avancer();
     banc::trace_vider();

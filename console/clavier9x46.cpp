@@ -1,5 +1,6 @@
 // The key handler and its table of sixteen codes.
 #include "console9x46.h"
+#include "link/link9x46.h"
 #include "platform/conio.h"
 
 namespace {
@@ -20,13 +21,10 @@ void ToucheQuitter() {
 
 void ToucheType() {
     gotoxy(3, 2);
-    if (siz9x46 == 64) {
-        siz9x46 = 16;
-        cprintf(" NMC 9306 -> 16 registres");
-    } else {
-        siz9x46 = 64;
-        cprintf(" NMC 9346 -> 64 registres");
-    }
+    siz9x46 = siz9x46 == 64 ? 16 : 64;
+    ChoisirTypeLien9x46(TypeCourant9x46());
+    // Both lines have the same length: the new one covers the old.
+    cprintf("%s", TypeCourant9x46().ligne_type);
     AfficheBuffer9x46();
 }
 

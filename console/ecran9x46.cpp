@@ -53,10 +53,7 @@ void Presentation9x46() {
     }
 
     gotoxy(3, 2);
-    if (siz9x46 == 16)
-        cprintf(" NMC 9306 -> 16 registres");
-    else
-        cprintf(" NMC 9346 -> 64 registres");
+    cprintf("%s", TypeCourant9x46().ligne_type);
 }
 
 void AfficheBuffer9x46() {

@@ -2,6 +2,8 @@
 // so, and why; every other outcome writes the usual text.
 #include <sys/wait.h>
 
+#include <cstdio>
+
 #include "console9x46.h"
 #include "imagefile/fichier9x46.h"
 #include "platform/conio.h"
@@ -56,7 +58,9 @@ void ToucheModifier9x46() {
     // A fixed command line: nothing from outside goes into it. The file on
     // disk tells what the editor did; the result only whether the command
     // could run at all (no shell, or the shell's 127 for a command not found).
-    int statut = executer_commande(siz9x46 == 16 ? "edit NMC9306.TXT" : "edit NMC9346.TXT");
+    char commande[32];
+    snprintf(commande, sizeof commande, "edit %s", TypeCourant9x46().fichier);
+    int statut = executer_commande(commande);
     bool introuvable = statut == -1 || (WIFEXITED(statut) && WEXITSTATUS(statut) == 127);
     Presentation9x46();
     ChargerEtAfficher(introuvable);

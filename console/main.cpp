@@ -1,26 +1,52 @@
 // Program entry: answer the command line, take the port, draw the screen,
-// handle keys until Q or Esc, give the screen back. The supply is left as it
-// is on the way out.
+// handle keys until Q or Esc, give the screen and the port back. The supply
+// is left as it is on the way out.
+#include <csignal>
+#include <cstdio>
+
+#include "cli/arguments.h"
 #include "console9x46.h"
 #include "link/link9x46.h"
-#include "platform/arguments.h"
 #include "platform/conio.h"
+#include "platform/port.h"
+#include "platform/signaux.h"
 #include "platform/terminal.h"
 
 int main(int argc, char** argv) {
     int statut = traiter_arguments(argc, argv);
     if (statut >= 0) return statut;
-    terminal::exiger();  // no terminal to draw on: stop before the port is touched
+    // No terminal to draw on: stop before the port is touched.
+    if (!terminal::est_terminal()) return 1;
+    static char message[4096];
+    statut = port_ouvrir(nullptr, message, sizeof message);
+    // Root is given up before anything else is read or run.
+    if (statut == 0) statut = port_rendre_root(message, sizeof message);
+    if (statut != 0) {
+        std::fputs(message, stderr);
+        return statut;
+    }
+    if (!terminal::description_utilisable()) {
+        port_fermer();
+        return 1;
+    }
+
     SetPort(0x378);
-    for (int n = 0; n < 64; n++) buffer9x46[n] = 0xFFFF;
+    ChoisirTypeLien9x46(TypeCourant9x46());
     Presentation9x46();
     AfficheBuffer9x46();
     do {
         clavier9x46();
-    } while (quitter9x46 == 0);
+    } while (quitter9x46 == 0 && signal_de_fin() == 0);
     textbackground(0);
     textcolor(7);
     window(1, 1, 80, 25);
     clrscr();
-    return 0;
+
+    // The terminal first, so that what the port has to say is read after the
+    // screen is gone.
+    terminal::rendre();
+    statut = port_fermer();
+    // A hang-up is the terminal gone: 1, as when it is found gone.
+    if (const int signal = signal_de_fin()) return signal == SIGHUP ? 1 : 128 + signal;
+    return statut;
 }

@@ -5,39 +5,32 @@
 #include "link/link9x46.h"
 #include "platform/conio.h"
 #include "platform/delai.h"
+#include "platform/ecran.h"
 
 namespace {
 
 // What the chip gave back; it reaches the register image only when every
 // register of the run answered.
-uint16_t relu9x46[64];
+uint16_t relu9x46[REGISTRES_MAX9x46];
 
 const char* const PAS_DE_REPONSE = "Erreur : la m\202moire ne r\202pond pas (aliment\202e ?).";
 
-uint8_t NbRegistres() { return static_cast<uint8_t>(siz9x46); }
-
-// Reads the run into relu9x46; 1 when every register answered.
-int Relire() {
-    return ReadAll(relu9x46, NbRegistres());
-}
+uint16_t NbRegistres() { return TypeCourant9x46().nb_registres; }
 
 void CopierDansImage() {
-    for (uint8_t registre = 0; registre < NbRegistres(); registre++)
+    for (uint16_t registre = 0; registre < NbRegistres(); registre++)
         buffer9x46[registre] = relu9x46[registre];
 }
 
-// Reads the run and takes it into the image when the chip answered.
-int LireDansImage() {
-    if (!Relire()) return 0;
-    CopierDansImage();
-    return 1;
-}
+// A run that stopped for a signal says nothing: the program is ending.
+bool Interrompu(const Bilan9x46& bilan) { return bilan.resultat == RESULTAT_INTERROMPU; }
 
 }  // namespace
 
 void ToucheAlimON9x46() {
     AlimON();
     AfficheMessage9x46("Veuillez patienter...");
+    ecran::montrer();  // seen during the wait
     delay(500);
     AfficheMessage9x46("M\202moire Aliment\202e...");
 }
@@ -48,40 +41,37 @@ void ToucheAlimOFF9x46() {
 }
 
 void ToucheLire9x46() {
-    int repond = LireDansImage();
+    const Bilan9x46 bilan = LireAvecPresence(relu9x46, NbRegistres());
+    if (Interrompu(bilan)) return;
+    if (bilan.resultat == RESULTAT_FAIT) CopierDansImage();
     AfficheBuffer9x46();
-    if (!repond)
+    if (bilan.resultat != RESULTAT_FAIT)
         AfficheMessage9x46(PAS_DE_REPONSE);
     else
         AfficheMessage9x46("M\202moire lue...");
 }
 
 void ToucheProgrammer9x46() {
-    WriteAll(buffer9x46, NbRegistres());
     // Read back to compare; the image itself stays as it is.
-    int repond = Relire();
-    int identique = 1;
-    for (uint8_t registre = 0; registre < NbRegistres(); registre++)
-        if (relu9x46[registre] != buffer9x46[registre]) identique = 0;
+    const Bilan9x46 bilan = ProgrammerEtVerifier(buffer9x46, NbRegistres(), relu9x46, nullptr);
+    if (Interrompu(bilan)) return;
     AfficheBuffer9x46();
-    if (!repond)
+    if (bilan.resultat == RESULTAT_SANS_REPONSE)
         AfficheMessage9x46(PAS_DE_REPONSE);
-    else if (!identique)
+    else if (bilan.resultat == RESULTAT_DIFFERE)
         AfficheMessage9x46("Erreur : m\202moire non programm\202e (verrouill\202e ?).");
     else
         AfficheMessage9x46("M\202moire programm\202e...");
 }
 
 void ToucheEffacer9x46() {
-    Commande(ERASE);
-    int repond = LireDansImage();
-    int efface = 1;
-    for (uint8_t registre = 0; registre < NbRegistres(); registre++)
-        if (relu9x46[registre] != 0xFFFF) efface = 0;
+    const Bilan9x46 bilan = EffacerEtVerifier(NbRegistres(), relu9x46, nullptr);
+    if (Interrompu(bilan)) return;
+    if (bilan.resultat != RESULTAT_SANS_REPONSE) CopierDansImage();
     AfficheBuffer9x46();
-    if (!repond)
+    if (bilan.resultat == RESULTAT_SANS_REPONSE)
         AfficheMessage9x46(PAS_DE_REPONSE);
-    else if (!efface)
+    else if (bilan.resultat == RESULTAT_DIFFERE)
         AfficheMessage9x46("Erreur : m\202moire non effac\202e (verrouill\202e ?).");
     else
         AfficheMessage9x46("M\202moire effac\202e...");
@@ -106,18 +96,16 @@ void ToucheEffacerCase9x46() {
         AfficheMessage9x46("Erreur : mauvais numero de case.");
         return;
     }
-    Erase(static_cast<uint8_t>(case_eff));
-    int repond = LireDansImage();
-    AfficheBuffer9x46();
-    if (!repond) {
-        AfficheMessage9x46(PAS_DE_REPONSE);
-        return;
-    }
     // A register beyond the memory type's count is not in the read: nothing
     // to compare it with.
-    if (case_eff < NbRegistres() && relu9x46[case_eff] != 0xFFFF) {
+    const Bilan9x46 bilan = EffacerCaseEtVerifier(static_cast<uint16_t>(case_eff), NbRegistres(), relu9x46, nullptr);
+    if (Interrompu(bilan)) return;
+    if (bilan.resultat != RESULTAT_SANS_REPONSE) CopierDansImage();
+    AfficheBuffer9x46();
+    if (bilan.resultat == RESULTAT_SANS_REPONSE)
+        AfficheMessage9x46(PAS_DE_REPONSE);
+    else if (bilan.resultat == RESULTAT_DIFFERE)
         AfficheMessage9x46("Erreur : case %i non effac\202e (verrouill\202e ?).", case_eff);
-        return;
-    }
-    AfficheMessage9x46("Effacement de la case %i", case_eff);
+    else
+        AfficheMessage9x46("Effacement de la case %i", case_eff);
 }

@@ -11,13 +11,9 @@ Raison9x46 raison9x46 = RAISON_AUCUNE;
 
 namespace {
 
-const char* NomFichier() { return siz9x46 == 16 ? "NMC9306.TXT" : "NMC9346.TXT"; }
+const char* NomFichier() { return TypeCourant9x46().fichier; }
 
-// The image holds 64 registers whatever the type says.
-int NombreRegistres() {
-    if (siz9x46 < 0) return 0;
-    return siz9x46 > 64 ? 64 : siz9x46;
-}
+int NombreRegistres() { return TypeCourant9x46().nb_registres; }
 
 // ---- Reading, as DOS text mode reads: CR dropped, 0x1A ends the content.
 
@@ -123,8 +119,8 @@ int8_t HEXtoDEC(uint8_t hex, uint8_t* dec) {
 int SauverData() {
     const int nb_reg = NombreRegistres();
 
-    // 7 bytes a line, 64 lines at most.
-    static char contenu[7 * 64];
+    // 7 bytes a line.
+    static char contenu[7 * REGISTRES_MAX9x46];
     int taille = 0;
     for (int n = 0; n < nb_reg; n++) {
         uint16_t v = buffer9x46[n];
@@ -160,7 +156,7 @@ int ChargerData() {
 
     // Values gathered apart, so that a file that fails to read leaves the
     // image as it was.
-    uint16_t valeurs[64];
+    uint16_t valeurs[REGISTRES_MAX9x46];
     uint8_t ligne[100] = {0};
     const int nb_reg = NombreRegistres();
     DebutLecture();

@@ -1,6 +1,9 @@
-// Single Microwire instructions, one line state per Set_CS_SK_DI call.
+// Single Microwire instructions, one line state per Set_CS_SK_DI call. A
+// frame is the start bit, two opcode bits, the address in the type's width
+// and, for READ and WRITE, the data phase: each built bit by bit.
 #include "link9x46.h"
 
+#include "chip/trame9x46.h"
 #include "platform/delai.h"
 
 uint8_t ENABLE = 0x30;
@@ -9,11 +12,9 @@ uint8_t ERASE = 0x20;
 
 namespace {
 
-constexpr uint8_t OP_READ = 0x80;
-constexpr uint8_t OP_WRITE = 0x40;
-constexpr uint8_t OP_ERASE = 0xC0;
-constexpr uint8_t MASQUE_ADRESSE = 0x3F;
 constexpr uint16_t ATTENTE_PROGRAMMATION = 10;  // ms, the parts' worst case
+
+const TypeMemoire9x46* type_lien = &TYPES9x46[0];
 
 // One clock pulse with DI held steady from before SK rises until after it
 // falls, as the chip samples DI on the rising edge.
@@ -21,6 +22,14 @@ void EnvoieBit(uint8_t bit) {
     Set_CS_SK_DI(1, 0, bit);
     Set_CS_SK_DI(1, 1, bit);
     Set_CS_SK_DI(1, 0, bit);
+}
+
+// The low nb bits of valeur, most significant first.
+void EnvoieBits(uint32_t valeur, int nb) {
+    for (int posi = nb - 1; posi >= 0; posi--) {
+        uint8_t bit = (valeur >> posi) & 1;
+        EnvoieBit(bit);
+    }
 }
 
 // Lines low, CS up, one dummy pulse, then the start bit.
@@ -34,11 +43,13 @@ void Debut() {
     Set_CS_SK_DI(1, 0, 1);
 }
 
-void EnvoieCode(uint8_t code) {
-    for (int posi = 7; posi >= 0; posi--) {
-        uint8_t bit = (code >> posi) & 1;
-        EnvoieBit(bit);
-    }
+uint32_t MasqueAdresse() { return (1u << type_lien->bits_adresse) - 1; }
+
+// Start bit, opcode, address.
+void EnvoieInstruction(uint8_t opcode, uint32_t adresse) {
+    Debut();
+    EnvoieBits(opcode, 2);
+    EnvoieBits(adresse & MasqueAdresse(), type_lien->bits_adresse);
 }
 
 // CS, SK and DI fall together: a programming instruction starts here.
@@ -48,11 +59,17 @@ void Fin() {
 
 }  // namespace
 
+void ChoisirTypeLien9x46(const TypeMemoire9x46& type) { type_lien = &type; }
+const TypeMemoire9x46& TypeLien9x46() { return *type_lien; }
+
 int Commande(uint8_t fonction) {
     uint8_t code = fonction;
     if (code != ENABLE && code != DISABLE && code != ERASE) return 0;
-    Debut();
-    EnvoieCode(code);
+    // The byte's bits 5 and 4 choose the instruction; they lead the address
+    // field, whose other bits go out as 0.
+    const int bits = type_lien->bits_adresse;
+    const uint32_t marque = (code >> 4) & 3;
+    EnvoieInstruction(OPCODE_SPECIAL, marque << (bits - 2));
     Fin();
     delay(ATTENTE_PROGRAMMATION);
     return 1;
@@ -65,15 +82,13 @@ uint16_t Read(uint8_t adresse) {
 }
 
 int ReadRepond(uint8_t adresse, uint16_t* valeur) {
-    uint8_t code = OP_READ | (adresse & MASQUE_ADRESSE);
-    Debut();
-    EnvoieCode(code);
+    EnvoieInstruction(OPCODE_READ, adresse);
     // Once the last address bit is in, a powered chip drives DO low for the
     // dummy bit; with no chip, or none powered, the line floats high. One
     // sample, SK low, before the first data clock.
     int repond = Get_DO() == 0 ? 1 : 0;
     uint16_t lu = 0;
-    for (int posi = 15; posi >= 0; posi--) {
+    for (int posi = type_lien->bits_donnees - 1; posi >= 0; posi--) {
         EnvoieBit(0);
         // Sampled only once SK is low again: the chip moves DO on the rising edge.
         uint8_t bit = Get_DO();
@@ -85,20 +100,13 @@ int ReadRepond(uint8_t adresse, uint16_t* valeur) {
 }
 
 void Write(uint8_t adresse, uint16_t data) {
-    uint8_t code = OP_WRITE | (adresse & MASQUE_ADRESSE);
-    Debut();
-    EnvoieCode(code);
-    for (int posi = 15; posi >= 0; posi--) {
-        uint8_t bit = (data >> posi) & 1;
-        EnvoieBit(bit);
-    }
+    EnvoieInstruction(OPCODE_WRITE, adresse);
+    EnvoieBits(data, type_lien->bits_donnees);
     Fin();
 }
 
 void Erase(uint8_t adresse) {
-    uint8_t code = OP_ERASE | (adresse & MASQUE_ADRESSE);
-    Debut();
-    EnvoieCode(code);
+    EnvoieInstruction(OPCODE_ERASE, adresse);
     Fin();
     delay(ATTENTE_PROGRAMMATION);
 }

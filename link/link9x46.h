@@ -3,6 +3,15 @@
 #pragma once
 #include <cstdint>
 
+#include "chip/types9x46.h"
+
+// --- The type the frames are built for ------------------------------------
+
+// The frames take their address and data widths from this type; the NMC9346
+// at start. The NMC9306 and NMC9346 have the same frames.
+void ChoisirTypeLien9x46(const TypeMemoire9x46& type);
+const TypeMemoire9x46& TypeLien9x46();
+
 // --- Port lines and supply ------------------------------------------------
 
 // Base I/O address of the parallel port in use; only SetPort changes it.
@@ -36,7 +45,8 @@ extern uint8_t ERASE;    // ERAL: erase all
 // refused: 0, nothing sent, no wait.
 int Commande(uint8_t fonction);
 
-// READ, WRITE and ERASE of one register; the address is masked to 6 bits.
+// READ, WRITE and ERASE of one register; the address is masked to the
+// type's address width (6 bits for the NMC9306 and NMC9346).
 uint16_t Read(uint8_t adresse);
 // READ of one register into *valeur; returns 1 when a chip answered, 0 when
 // DO was not low at the dummy bit (no chip, or one without supply). *valeur
@@ -54,3 +64,45 @@ int ReadAll(uint16_t* tampon, uint8_t nb_reg);
 
 // Programs registers 0 to nb_reg - 1 from tampon, 10 ms after each.
 void WriteAll(const uint16_t* tampon, uint8_t nb_reg);
+
+// --- Whole-memory operations with their checks ----------------------------
+//
+// What the keys and the command line build on: each says how it went and
+// which registers differ, and leaves the words to its caller.
+
+enum Resultat9x46 : uint8_t {
+    RESULTAT_FAIT,          // done, and the check found nothing wrong
+    RESULTAT_SANS_REPONSE,  // a register did not answer: no chip, or no supply
+    RESULTAT_DIFFERE,       // the chip answered, but holds other values than asked
+    RESULTAT_OCCUPEE,       // the chip stayed busy past its longest cycle
+    RESULTAT_INTERROMPU,    // a signal to end the program stopped the run between two registers
+};
+
+struct Bilan9x46 {
+    Resultat9x46 resultat;
+    uint16_t nb_faits;        // registers written (or read, for a read) before the run ended
+    uint16_t nb_differences;  // registers whose chip value is not the one expected
+};
+
+// Registers 0 to nb_reg - 1 into tampon, each READ with its presence check.
+// tampon gets the sampled levels whatever the result: FAIT or SANS_REPONSE
+// (or INTERROMPU).
+Bilan9x46 LireAvecPresence(uint16_t* tampon, uint16_t nb_reg);
+
+// Compares relu[0..nb_reg-1] with attendu (nullptr: every register 0xFFFF),
+// differe[r] 1 where they differ and 0 elsewhere (differe may be nullptr).
+// Returns the number of registers that differ.
+uint16_t Comparer9x46(const uint16_t* relu, const uint16_t* attendu, uint16_t nb_reg, uint8_t* differe);
+
+// Programs registers 0 to nb_reg - 1 from image (as WriteAll), then reads
+// them back into relu and compares. No EWEN or EWDS: the chip is programmed
+// in the write state it is in. A run stopped by a signal ends after the
+// register in flight has had its time.
+Bilan9x46 ProgrammerEtVerifier(const uint16_t* image, uint16_t nb_reg, uint16_t* relu, uint8_t* differe);
+
+// ERAL, then the registers read back into relu and checked against 0xFFFF.
+Bilan9x46 EffacerEtVerifier(uint16_t nb_reg, uint16_t* relu, uint8_t* differe);
+
+// ERASE of one register, then registers 0 to nb_reg - 1 read back into relu;
+// only the erased register is checked, and only when it lies below nb_reg.
+Bilan9x46 EffacerCaseEtVerifier(uint16_t adresse, uint16_t nb_reg, uint16_t* relu, uint8_t* differe);

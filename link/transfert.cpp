@@ -4,11 +4,7 @@
 #include "platform/delai.h"
 
 int ReadAll(uint16_t* tampon, uint8_t nb_reg) {
-    int tous = 1;
-    for (uint8_t registre = 0; registre < nb_reg; registre++) {
-        if (!ReadRepond(registre, &tampon[registre])) tous = 0;
-    }
-    return tous;
+    return LireAvecPresence(tampon, nb_reg).resultat == RESULTAT_FAIT ? 1 : 0;
 }
 
 void WriteAll(const uint16_t* tampon, uint8_t nb_reg) {

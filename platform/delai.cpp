@@ -3,11 +3,9 @@
 #include <chrono>
 #include <thread>
 
-#include "ecran.h"
 #include "port.h"
 
 void delay(uint16_t ms) {
-    ecran::montrer();
     using horloge = std::chrono::steady_clock;
     const auto fin = horloge::now() + std::chrono::milliseconds(ms);
     // sleep_until may wake early on some systems: loop until the deadline.

@@ -3,6 +3,6 @@
 #include <cstdint>
 
 // Waits n milliseconds by the monotonic clock, never less; nothing else runs
-// meanwhile. The screen is brought up to date first, so that a message
-// written before the wait is seen during it.
+// meanwhile. It only waits: a screen that should be seen during the wait is
+// the caller's to show first.
 void delay(uint16_t ms);

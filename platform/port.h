@@ -1,10 +1,31 @@
-// Port I/O as the serial-memory link sees it. Each program links exactly one
-// backend that defines these: the real parallel port, the simulated bench, or a
-// test's recording fake.
+// Port I/O as the serial-memory link sees it, and the port's life as the
+// program's entry sees it. Each program links exactly one backend that
+// defines these: the real parallel port, the simulated bench, or a test's
+// recording fake.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
-// Write one byte to an I/O address.
+// Takes the port: the real one (the kernel's parport or direct I/O), or the
+// bench (its settings read, its files opened). choix is nullptr for the
+// usual port. Returns 0, or the status the program should end with and, in
+// message, the lines to print on stderr. Called once, before any access.
+int port_ouvrir(const char* choix, char* message, size_t taille);
+
+// Right after port_ouvrir: gives root up where the program was started
+// through sudo. Returns 0, or the status to end with and the lines to print
+// (the port is then given back).
+int port_rendre_root(char* message, size_t taille);
+
+// Gives the port back and ends its session: on the bench a programming
+// cycle under way finishes, the image is kept, the trace and the log are
+// closed, and what could not be kept is said on stderr. Returns 0, or 1 when
+// something was not kept. Called once on every way out, after the terminal
+// is given back.
+int port_fermer();
+
+// Write one byte to an I/O address. Before port_ouvrir the real port
+// reaches nothing.
 void port_ecrire(uint16_t adresse, uint8_t valeur);
 
 // Read one byte from an I/O address. The data register reads back the value

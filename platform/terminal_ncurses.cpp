@@ -8,8 +8,14 @@
 //
 // The terminal is taken at the first montrer() or touche(), so a program that
 // stops before it draws anything leaves it alone. It is always given back:
-// at exit, when SIGTERM, SIGHUP, SIGINT or SIGQUIT ends the program, and for
-// the time of a stop (SIGTSTP), after which the whole screen is drawn again.
+// by rendre() on the program's way out, at exit, when SIGTERM, SIGHUP,
+// SIGINT or SIGQUIT ends the program, and for the time of a stop (SIGTSTP),
+// after which the whole screen is drawn again.
+//
+// Those four signals are noted (signaux.h) and the program winds down along
+// its usual way out, which gives the port back too; should that take more
+// than a second (a terminal that takes no output), the handler of SIGALRM
+// gives the terminal back without waiting and ends the program at once.
 #include "terminal.h"
 
 #include <curses.h>
@@ -35,6 +41,7 @@
 
 #include "cp437.h"
 #include "disque.h"
+#include "signaux.h"
 #include "terminal_codes.h"
 
 namespace terminal {
@@ -77,6 +84,8 @@ char restauration[256];
 size_t longueur_restauration = 0;
 struct termios mode_shell;
 bool mode_shell_connu = false;
+struct termios mode_programme;  // raw, as set up for the screen
+bool mode_programme_connu = false;
 volatile sig_atomic_t ecran_pris = 0;
 
 void ajouter_restauration(const char* capacite) {
@@ -88,14 +97,21 @@ void ajouter_restauration(const char* capacite) {
     longueur_restauration += n;
 }
 
-void ecrire_restauration() {
+// sans_attente: a write that cannot go through at once is given up, and the
+// modes are set without waiting for output to drain, so that a terminal that
+// takes no output cannot hold the end of the program.
+void ecrire_restauration(bool sans_attente = false) {
+    const int drapeaux = sans_attente ? fcntl(STDOUT_FILENO, F_GETFL) : -1;
+    if (drapeaux >= 0) fcntl(STDOUT_FILENO, F_SETFL, drapeaux | O_NONBLOCK);
     size_t fait = 0;
     while (fait < longueur_restauration) {
         ssize_t n = write(STDOUT_FILENO, restauration + fait, longueur_restauration - fait);
         if (n <= 0) break;
         fait += static_cast<size_t>(n);
     }
-    if (mode_shell_connu) tcsetattr(STDIN_FILENO, TCSADRAIN, &mode_shell);
+    // The shell shares this open file: it gets it back as it was.
+    if (drapeaux >= 0) fcntl(STDOUT_FILENO, F_SETFL, drapeaux);
+    if (mode_shell_connu) tcsetattr(STDIN_FILENO, sans_attente ? TCSANOW : TCSADRAIN, &mode_shell);
 }
 
 void reveiller() {
@@ -105,12 +121,25 @@ void reveiller() {
     }
 }
 
-// SIGTERM, SIGHUP, SIGINT and SIGQUIT: the terminal back as it was, then the end.
-// A hang-up is the terminal going away, which ends the program with 1 however
-// the loss is noticed.
+// SIGTERM, SIGHUP, SIGINT and SIGQUIT: noted, and the program's wait woken,
+// so that it ends along its usual way; a second later at the latest the
+// alarm ends it from here.
 void sur_signal(int signal) {
+    const int e = errno;
+    noter_signal_de_fin(signal);
+    reveiller();
+    alarm(1);
+    errno = e;
+}
+
+// The way out when the usual one did not make it in time: the terminal back
+// as it was, without waiting on it, then the end. A hang-up is the terminal
+// going away, which ends the program with 1 however the loss is noticed.
+void sur_alarme(int) {
+    const int signal = signal_de_fin();
+    if (signal == 0) return;  // not ours to act on
     disque_nettoyer();  // a temporary file being named goes first
-    if (ecran_pris) ecrire_restauration();
+    if (ecran_pris) ecrire_restauration(true);
     _exit(signal == SIGHUP ? 1 : 128 + signal);
 }
 
@@ -131,6 +160,9 @@ void sur_arret(int) {
     sigprocmask(SIG_UNBLOCK, &arret, &masque);  // stops here until SIGCONT
     sigprocmask(SIG_SETMASK, &masque, nullptr);
     sigaction(SIGTSTP, &ancien, nullptr);
+    // The keys are the program's again from this instant, not from the next
+    // drawing: until then Ctrl-C would be a signal and Ctrl-S would stop output.
+    if (pris && mode_programme_connu) tcsetattr(STDIN_FILENO, TCSANOW, &mode_programme);
     if (pris) repris = 1;
     reveiller();
     errno = e;
@@ -159,12 +191,16 @@ bool utilisable() {
     return bon;
 }
 
-[[noreturn]] void refuser_terminal() {
+void dire_terminal_inutilisable() {
     const char* nom = std::getenv("TERM");
     std::fprintf(stderr,
                  "%s: unusable terminal (TERM=%s): needs a terminal of 80 x 25 that can place "
                  "the cursor and clear the screen\n",
                  programme(), nom ? nom : "");
+}
+
+[[noreturn]] void refuser_terminal() {
+    dire_terminal_inutilisable();
     std::exit(1);
 }
 
@@ -174,16 +210,11 @@ void installer(int signal, void (*traitement)(int)) {
     action.sa_handler = traitement;
     // One handler at a time, should a second signal follow the first.
     sigemptyset(&action.sa_mask);
-    for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGWINCH}) sigaddset(&action.sa_mask, s);
+    for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGWINCH, SIGALRM}) sigaddset(&action.sa_mask, s);
     sigaction(signal, &action, nullptr);
 }
 
-void rendre() {
-    if (pret && ecran_pris) {
-        ecran_pris = 0;
-        endwin();
-    }
-}
+void rendre_a_la_sortie() { rendre(); }
 
 // The keys of the terminal's own description, for the decoder.
 void lire_sequences() {
@@ -227,6 +258,7 @@ void prendre() {
     // handler: its own stop handler would take the terminal back even after
     // the program gave it up.
     for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) installer(s, sur_signal);
+    installer(SIGALRM, sur_alarme);
     installer(SIGTSTP, sur_arret);
     installer(SIGWINCH, sur_redimension);
 
@@ -236,6 +268,7 @@ void prendre() {
     raw();  // Ctrl-C, Ctrl-Z and Ctrl-\ are keys, not signals
     noecho();
     nonl();
+    mode_programme_connu = tcgetattr(STDIN_FILENO, &mode_programme) == 0;
     typeahead(-1);  // keys waiting must not cut a drawing short
     scrollok(stdscr, FALSE);
     idlok(stdscr, FALSE);
@@ -249,7 +282,7 @@ void prendre() {
     ajouter_restauration("cnorm");
     ajouter_restauration("rmkx");
     ajouter_restauration("rmcup");
-    std::atexit(rendre);
+    std::atexit(rendre_a_la_sortie);
 }
 
 short paire(int texte, int fond) {
@@ -338,9 +371,12 @@ void vider_reveil() {
     }
 }
 
-[[noreturn]] void terminal_perdu() {
-    std::fprintf(stderr, "%s: the terminal went away\n", programme());
-    std::exit(1);
+// A terminal gone is a hang-up however it is noticed: said once, and the
+// program winds down as on SIGHUP, with status 1.
+void terminal_perdu() {
+    if (signal_de_fin() == 0) std::fprintf(stderr, "%s: the terminal went away\n", programme());
+    noter_signal_de_fin(SIGHUP);
+    alarm(1);
 }
 
 void ranger(const int* codes, int n) {
@@ -361,13 +397,24 @@ bool code_pret(int& code) {
 
 }  // namespace
 
-void exiger() {
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-        std::fprintf(stderr, "%s: needs a terminal of 80 x 25 on its standard input and output\n",
-                     programme());
-        std::exit(1);
+bool est_terminal() {
+    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return true;
+    std::fprintf(stderr, "%s: needs a terminal of 80 x 25 on its standard input and output\n",
+                 programme());
+    return false;
+}
+
+bool description_utilisable() {
+    if (utilisable()) return true;
+    dire_terminal_inutilisable();
+    return false;
+}
+
+void rendre() {
+    if (pret && ecran_pris) {
+        ecran_pris = 0;
+        endwin();
     }
-    if (!utilisable()) refuser_terminal();
 }
 
 void montrer(const Cellule ecran[lignes][colonnes], int curseur_x, int curseur_y) {
@@ -419,22 +466,26 @@ int touche(int attente_ms) {
         }
         struct pollfd attente[2] = {{STDIN_FILENO, POLLIN, 0}, {reveil[0], POLLIN, 0}};
         const int n = poll(attente, reveil[0] >= 0 ? 2 : 1, delai);
-        if (n < 0 && errno != EINTR) terminal_perdu();
+        if (n < 0 && errno != EINTR) {
+            terminal_perdu();
+            return attente_ms >= 0 ? -1 : 27;
+        }
         if (n < 0 || (n > 0 && attente[1].revents != 0)) {
             // A signal: a resize, the end of a stop, or one that ends nothing.
             vider_reveil();
             evenements();
             if (attente_ms >= 0) return -1;
+            // Whatever waits for a key gives up, as on Esc, when the program is to end.
+            if (signal_de_fin()) return 27;
             continue;
         }
         if (n > 0) {
-            if (attente[0].revents & POLLNVAL) terminal_perdu();
             unsigned char octets[octets_par_lecture];
-            const ssize_t lus = read(STDIN_FILENO, octets, sizeof octets);
-            if (lus == 0) terminal_perdu();
-            if (lus < 0) {
-                if (errno == EINTR || errno == EAGAIN) continue;
+            const ssize_t lus = (attente[0].revents & POLLNVAL) ? -1 : read(STDIN_FILENO, octets, sizeof octets);
+            if (lus < 0 && !(attente[0].revents & POLLNVAL) && (errno == EINTR || errno == EAGAIN)) continue;
+            if (lus <= 0) {
                 terminal_perdu();
+                return attente_ms >= 0 ? -1 : 27;
             }
             int codes[terminal_codes::max_codes];
             for (ssize_t i = 0; i < lus; i++) ranger(codes, terminal_codes::decoder(decodeur, octets[i], codes));

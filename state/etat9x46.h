@@ -3,12 +3,20 @@
 #pragma once
 #include <cstdint>
 
+#include "chip/types9x46.h"
+
 // The register image: entry i is register i of the chip; 0xFFFF where the
-// value has not been obtained.
-extern uint16_t buffer9x46[64];
+// value has not been obtained, as every entry is at start.
+extern uint16_t buffer9x46[REGISTRES_MAX9x46];
 
 // The memory type as a register count: 16 (NMC9306) or 64 (NMC9346).
 extern int16_t siz9x46;
 
 // Set to 1 by Esc or Q; the main loop ends after the call that set it.
 extern uint8_t quitter9x46;
+
+// The row of the type table that siz9x46 stands for.
+const TypeMemoire9x46& TypeCourant9x46();
+
+// Every entry of the image 0xFFFF, as at start.
+void ViderImage9x46();

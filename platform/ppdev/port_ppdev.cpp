@@ -211,13 +211,16 @@ void tenir() {
     if (S().maintenant_ns() < echeance_ns) S().tenir_jusqu_a(echeance_ns);
 }
 
-void assurer(uint16_t base) {
-    if (voie != Voie::aucune && base == base_prise) return;
-    std::string message;
-    if (!prendre(base, message)) {
-        std::fputs(message.c_str(), stderr);
-        std::exit(1);
-    }
+// Only the base that was opened reaches the port; before the open, or at
+// another base, nothing does.
+bool ouverte(uint16_t base) { return voie != Voie::aucune && base == base_prise; }
+
+// The text of message into the caller's buffer, cut to fit.
+void copier(const std::string& texte, char* message, size_t taille) {
+    if (taille == 0) return;
+    const size_t n = texte.size() < taille - 1 ? texte.size() : taille - 1;
+    std::memcpy(message, texte.data(), n);
+    message[n] = 0;
 }
 
 struct Gardien {
@@ -232,18 +235,27 @@ void utiliser(const Systeme& s) {
     systeme_installe = true;
 }
 
-bool prendre(uint16_t base, std::string& message) {
+bool ouvrir(uint16_t base, std::string& message) {
     liberer();
     const std::vector<ParportNoyau> liste = lister_parports(S().racine_proc);
     const bool pris = liste.empty() ? prendre_directe(base, message)
                                     : prendre_ppdev(base, liste, message);
     if (!pris) return false;
     base_prise = base;
-    if (!rendre_root(base, message)) {
+    return true;
+}
+
+bool rendre_root(std::string& message) {
+    if (voie == Voie::aucune) return true;
+    if (!rendre_root(base_prise, message)) {
         liberer();
         return false;
     }
     return true;
+}
+
+bool prendre(uint16_t base, std::string& message) {
+    return ouvrir(base, message) && rendre_root(message);
 }
 
 void liberer() {
@@ -262,11 +274,33 @@ void liberer() {
 
 using namespace ppdev;
 
+int port_ouvrir(const char* choix, char* message, size_t taille) {
+    std::string texte;
+    if (choix != nullptr) {
+        copier("eeprom9x46: no port can be chosen yet\n", message, taille);
+        return 2;
+    }
+    if (ppdev::ouvrir(0x378, texte)) return 0;
+    copier(texte, message, taille);
+    return 1;
+}
+
+int port_rendre_root(char* message, size_t taille) {
+    std::string texte;
+    if (ppdev::rendre_root(texte)) return 0;
+    copier(texte, message, taille);
+    return 1;
+}
+
+int port_fermer() {
+    liberer();
+    return 0;
+}
+
 void port_ecrire(uint16_t adresse, uint8_t valeur) {
     uint16_t base;
     int registre;
-    if (!decoder(adresse, base, registre)) return;
-    assurer(base);
+    if (!decoder(adresse, base, registre) || !ouverte(base)) return;
     if (registre == 1) return;  // the status register takes no writes
     tenir();
     unsigned char v = valeur;
@@ -288,8 +322,7 @@ void port_ecrire(uint16_t adresse, uint8_t valeur) {
 uint8_t port_lire(uint16_t adresse) {
     uint16_t base;
     int registre;
-    if (!decoder(adresse, base, registre)) return 0xFF;
-    assurer(base);
+    if (!decoder(adresse, base, registre) || !ouverte(base)) return 0xFF;
     if (registre == 0) return donnees;
     tenir();
     if (voie == Voie::directe) return S().entree(adresse);

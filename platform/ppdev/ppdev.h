@@ -1,8 +1,8 @@
 // The real parallel port on Linux, behind port_ecrire / port_lire.
 //
-// The port is taken at the first access: through the kernel's ppdev driver
-// (/dev/parportN) when the kernel lists parports, otherwise by direct port
-// I/O where the machine allows it. Every call the backend makes to the
+// The port is taken when the program opens it (port_ouvrir): through the
+// kernel's ppdev driver (/dev/parportN) when the kernel lists parports,
+// otherwise by direct port I/O where the machine allows it. Every call the backend makes to the
 // system goes through the Systeme table below, so that the tests can run it
 // against a fake /proc tree, a fake device and a fake clock.
 #pragma once
@@ -95,9 +95,15 @@ const Systeme& systeme_reel();
 // Releases the port first if it is held.
 void utiliser(const Systeme& s);
 
-// Takes the port at base (0x278, 0x378 or 0x3BC) and drops root where it
-// should. false, with the message to show, when the port cannot be had or
-// the program should not go on.
+// Takes the port at base (0x278, 0x378 or 0x3BC). false, with the message
+// to show, when the port cannot be had.
+bool ouvrir(uint16_t base, std::string& message);
+
+// Once the port is open: drops root where it should. false, the port given
+// back, with the message to show, when the program should not go on.
+bool rendre_root(std::string& message);
+
+// Both, one after the other.
 bool prendre(uint16_t base, std::string& message);
 
 // Gives the port back (PPRELEASE and close; or drops the I/O permission).

@@ -176,7 +176,8 @@ TEST(LiaisonImage, ReadAllLitLeContenuVenuDuFichier) {
     pilote::banc_neuf();
     setenv("EEPROM9X46_SIM_CHIP", "9306", 1);
     setenv("EEPROM9X46_SIM_IMAGE", chemin.c_str(), 1);
-    SetPort(0x378);  // the first access reads the settings
+    EXPECT_EQ(pilote::ouvrir(), "");
+    SetPort(0x378);
     AlimON();
     uint16_t tampon[16] = {};
     ReadAll(tampon, 16);

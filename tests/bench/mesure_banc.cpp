@@ -10,6 +10,7 @@
 
 #include "bench/banc.h"
 #include "link/link9x46.h"
+#include "platform/port.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ void preparer(const std::string& trace, const std::string& journal) {
     else
         setenv("EEPROM9X46_SIM_LOG", journal.c_str(), 1);
     banc::reinitialiser();
+    char message[2048];
+    if (port_ouvrir(nullptr, message, sizeof message) != 0) std::fputs(message, stderr);
     SetPort(0x378);
     AlimON();
 }

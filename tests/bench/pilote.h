@@ -31,6 +31,14 @@ inline std::string dossier_temporaire() {
     return modele;
 }
 
+// What the program's entry does before the link's first access: the
+// settings read, the files opened. "" when it went, else the message.
+inline std::string ouvrir() {
+    char message[2048] = "";
+    if (port_ouvrir(nullptr, message, sizeof message) == 0) return "";
+    return message;
+}
+
 inline void lignes(int cs, int sk, int di, bool alim = true) {
     port_ecrire(DONNEES, static_cast<uint8_t>((alim ? 0xF0 : 0x00) | cs << 2 | sk << 1 | di << 3));
 }

@@ -297,7 +297,8 @@ TEST_F(Puce, CouperLAlimentationPendantUnCycleLAbandonne) {
 TEST_F(Puce, UnSupportVideLaisseDOHautQuoiQuOnEnvoie) {
     banc_neuf();
     setenv("EEPROM9X46_SIM_CHIP", "none", 1);
-    lignes(0, 0, 0);  // the settings are read here; the supply pins high
+    EXPECT_EQ(ouvrir(), "");
+    lignes(0, 0, 0);  // the supply pins high
     unsetenv("EEPROM9X46_SIM_CHIP");
     EXPECT_EQ(banc::puce(), banc::Puce::aucune);
     EXPECT_EQ(banc::nb_registres(), 0);

@@ -240,6 +240,7 @@ TEST_F(Reglages, SansFichierImageLaPuceEstVierge) {
     setenv("EEPROM9X46_SIM_IMAGE", image.c_str(), 1);
     banc::ecrire_contenu(0, 0x0000);
     banc::ecrire_contenu(63, 0x0000);
+    EXPECT_EQ(pilote::ouvrir(), "");
     SetPort(0x378);
     for (int r = 0; r < 64; r++) EXPECT_EQ(banc::contenu(r), 0xFFFF) << "register " << r;
     EXPECT_EQ(lire(image), std::string(128, '\xFF'));  // made at start, blank
@@ -262,6 +263,7 @@ TEST_F(Reglages, LImageEstReecriteALaFinDeChaqueCycle) {
     ecrire(image, octets);
     setenv("EEPROM9X46_SIM_CHIP", "9306", 1);
     setenv("EEPROM9X46_SIM_IMAGE", image.c_str(), 1);
+    EXPECT_EQ(pilote::ouvrir(), "");
     SetPort(0x378);
     AlimON();
     Commande(ENABLE);
@@ -327,6 +329,7 @@ TEST_F(Reglages, UnSecondProgrammeSurLaMemeImageEstRefuse) {
     ecrire(image, std::string(128, '\xFF'));
     fs::create_symlink("puce.bin", lien);
     setenv("EEPROM9X46_SIM_IMAGE", image.c_str(), 1);
+    EXPECT_EQ(pilote::ouvrir(), "");
     SetPort(0x378);
 
     auto refuse = [&](const std::string& nom) {
@@ -371,6 +374,7 @@ TEST_F(Reglages, UneImageAbsenteEstFaiteViergeEtTenueDesLeDepart) {
         pilote::banc_neuf();
         if (c.puce) setenv("EEPROM9X46_SIM_CHIP", c.puce, 1);
         setenv("EEPROM9X46_SIM_IMAGE", c.lien.c_str(), 1);
+        EXPECT_EQ(pilote::ouvrir(), "");
         SetPort(0x378);
         EXPECT_EQ(lire(c.image), std::string(c.octets, '\xFF'));
         std::vector<std::string> reglages = {"EEPROM9X46_SIM_IMAGE=" + c.lien};
@@ -445,6 +449,7 @@ TEST_F(Reglages, UneImageEnLienEstReecriteATraversLui) {
     ecrire(cible, std::string(128, '\0'));
     fs::create_symlink("dumps/carte.bin", lien);
     setenv("EEPROM9X46_SIM_IMAGE", lien.c_str(), 1);
+    EXPECT_EQ(pilote::ouvrir(), "");
     SetPort(0x378);
     EXPECT_EQ(banc::contenu(5), 0x0000);
     AlimON();
@@ -490,6 +495,7 @@ TEST_F(Reglages, UneReecritureQuiEchoueEstDiteUneFoisALaFin) {
     // stderr into a pipe, which the file-size limit does not reach.
     const Issue issue = dans_un_enfant([&](int tube) {
         setenv("EEPROM9X46_SIM_IMAGE", image.c_str(), 1);
+        EXPECT_EQ(pilote::ouvrir(), "");
         SetPort(0x378);
         struct rlimit limite = {100, 100};  // less than the image's 128 bytes
         setrlimit(RLIMIT_FSIZE, &limite);
@@ -526,6 +532,7 @@ TEST_F(Reglages, UneImageQuiNePeutEtreGardeeFinitLeProgrammeAvec1) {
         ecrire(image, std::string(128, '\x22'));
         const Issue issue = dans_un_enfant([&](int) {
             setenv("EEPROM9X46_SIM_IMAGE", image.c_str(), 1);
+            EXPECT_EQ(pilote::ouvrir(), "");
             SetPort(0x378);
             // In the image's place, a folder: no rewrite can take it.
             fs::rename(image, image + ".avant");
@@ -538,7 +545,7 @@ TEST_F(Reglages, UneImageQuiNePeutEtreGardeeFinitLeProgrammeAvec1) {
                 fs::remove(image);
                 fs::rename(image + ".avant", image);
             }
-            std::exit(0);
+            std::exit(port_fermer());
         });
         if (gardee) {
             EXPECT_EQ(issue.statut, 0);
@@ -644,7 +651,8 @@ TEST_F(Reglages, UnJournalDansUneFifoLueEstAdmisEtSonLecteurPeutPartir) {
     const int lecteur = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(lecteur, 0);
     setenv("EEPROM9X46_SIM_LOG", fifo.c_str(), 1);
-    pilote::lignes(0, 0, 0);  // supply on; the settings are read here
+    EXPECT_EQ(pilote::ouvrir(), "");
+    pilote::lignes(0, 0, 0);  // supply on
     pilote::instruction("1 00 110000");  // EWEN
     char tampon[256];
     const ssize_t n = read(lecteur, tampon, sizeof tampon);
@@ -702,6 +710,7 @@ TEST_F(Reglages, LaTraceEstUnVcdDesCinqFils) {
     const std::string trace = dossier + "/session.vcd";
     setenv("EEPROM9X46_SIM_TRACE", trace.c_str(), 1);
     banc::ecrire_contenu(0, 0x8000);
+    EXPECT_EQ(pilote::ouvrir(), "");
     SetPort(0x378);  // control at 0 us, data at 1 us
     AlimON();        // the supply at 2 us, then 100 ms
     // On disk already: each wait writes out the trace.
@@ -771,6 +780,7 @@ TEST_F(Reglages, LeJournalDitCeQueLaPuceADecodeOuRefuseAuFilDeLEau) {
     const std::string journal = dossier + "/session.log";
     setenv("EEPROM9X46_SIM_LOG", journal.c_str(), 1);
     banc::ecrire_contenu(5, 0x1234);
+    EXPECT_EQ(pilote::ouvrir(), "");
     SetPort(0x378);  // 0 and 1 us
     AlimON();        // 2 us, then 100 ms: the next access at 100003
     EXPECT_EQ(lire(journal), "");  // created, nothing decoded yet
@@ -814,7 +824,8 @@ TEST_F(Reglages, LeJournalNommeChaqueInstruction) {
     const std::string journal = dossier + "/session.log";
     setenv("EEPROM9X46_SIM_LOG", journal.c_str(), 1);
     setenv("EEPROM9X46_SIM_CHIP", "9306", 1);
-    pilote::lignes(0, 0, 0);  // supply on, lines low; the settings are read here
+    EXPECT_EQ(pilote::ouvrir(), "");
+    pilote::lignes(0, 0, 0);  // supply on, lines low
     const uint64_t debut = banc::temps_us();
     pilote::instruction("1 00 110000");                      // EWEN
     pilote::instruction("1 11 010101");                      // ERASE 21: register 5 of a 9306

@@ -11,6 +11,7 @@
 #include "bench/banc.h"
 #include "console_test.h"
 #include "link/link9x46.h"
+#include "platform/port.h"
 
 void oublier_port() {}
 
@@ -54,6 +55,8 @@ protected:
         setenv("EEPROM9X46_SIM_CHIP", puce, 1);
         banc::reinitialiser();
         demarrer_sans_boucle();
+        char message[2048];
+        ASSERT_EQ(port_ouvrir(nullptr, message, sizeof message), 0) << message;
         SetPort(0x378);
     }
 
@@ -63,6 +66,8 @@ protected:
         setenv("EEPROM9X46_SIM_CHIP", "none", 1);
         banc::reinitialiser();
         demarrer_sans_boucle();
+        char message[2048];
+        ASSERT_EQ(port_ouvrir(nullptr, message, sizeof message), 0) << message;
         SetPort(0x378);
     }
 

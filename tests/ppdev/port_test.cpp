@@ -38,6 +38,11 @@ protected:
         horloge_virtuelle::reinitialiser();
     }
     const Lignes& journal() { return faux_systeme::journal(); }
+    // What the program's entry does before the link's first access.
+    void ouvrir(uint16_t base = 0x378) {
+        std::string message;
+        ASSERT_TRUE(ppdev::prendre(base, message)) << message;
+    }
     std::string proc;
 };
 
@@ -53,6 +58,7 @@ TEST_F(Port, LaLiaisonPasseParPpdevEtChaqueEcritureDeDonneesEstTenue) {
     Reglages r;
     r.etat = 0x08;  // DO high
     monter(r, {{0, A_0x378}});
+    ouvrir();
 
     EXPECT_EQ(SetPort(0x378), 0x378);
     AlimON();
@@ -93,6 +99,7 @@ TEST_F(Port, LaTenueCompleteJusquADeuxMicrosecondesSeulement) {
         Reglages r;
         r.pas_ns = c.pas_ns;
         monter(r, {{0, A_0x378}});
+        ouvrir();
 
         SetPort(0x378);
         Set_CS_SK_DI(1, 0, 0);
@@ -110,6 +117,7 @@ TEST_F(Port, UneLectureTientChaqueEtatDeLigneDeuxMicrosecondes) {
     Reglages r;
     r.etat = 0x00;  // DO low: a chip answering 0x0000
     monter(r, {{0, A_0x378}});
+    ouvrir();
     SetPort(0x378);
     AlimON();
     faux_systeme::effacer_journal();
@@ -153,6 +161,7 @@ TEST_F(Port, LeRegistreDeDonneesRelitLaDerniereValeurEcrite) {
     r.donnees_au_depart = 0xA5;
     r.pas_ns = 2000;
     monter(r, {{0, A_0x378}});
+    ouvrir();
 
     EXPECT_EQ(port_lire(0x378), 0xA5);  // the latch as found
     port_ecrire(0x378, 0x3C);
@@ -165,12 +174,14 @@ TEST_F(Port, LeRegistreDEtatVientDuPort) {
     Reglages r;
     r.etat = 0x5A;
     monter(r, {{0, A_0x378}});
+    ouvrir();
     EXPECT_EQ(port_lire(0x379), 0x5A);
     EXPECT_EQ(journal().back(), "PPRSTATUS -> 0x5A");
 }
 
 TEST_F(Port, RenduALaFin) {
     monter(Reglages{}, {{0, A_0x378}});
+    ouvrir();
     SetPort(0x378);
     faux_systeme::effacer_journal();
     ppdev::liberer();
@@ -189,6 +200,7 @@ class Ouverture : public Port, public ::testing::WithParamInterface<CasParport> 
 TEST_P(Ouverture, OuvreLeParportQuiServLaBase) {
     const CasParport& c = GetParam();
     monter(Reglages{}, c.arbre);
+    ouvrir(c.base);
     SetPort(c.base);
     ASSERT_FALSE(journal().empty());
     EXPECT_EQ(journal().front(), std::string("open ") + c.ouvert + " O_RDWR O_CLOEXEC");
@@ -207,6 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Port, SansParportDuNoyauLAccesDirectAuxTroisRegistres) {
     monter(Reglages{}, {}, true);
+    ouvrir();
 
     SetPort(0x378);
     Set_CS_SK_DI(1, 1, 0);
@@ -425,24 +438,27 @@ INSTANTIATE_TEST_SUITE_P(
                   nullptr}),
     [](const auto& info) { return std::string(info.param.nom); });
 
-TEST_F(Port, LaPremiereEcritureSArreteAvantToutLeResteQuandLePortManque) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+// The program's entry is told why, with the status to end with; the port
+// reached nothing meanwhile, and the link's accesses that might follow reach
+// nothing either.
+TEST_F(Port, LOuvertureDitPourquoiLePortManqueEtRienNeLAtteint) {
     Reglages r;
     r.errno_ouvrir = EACCES;
     monter(r, {{0, A_0x378}});
-    EXPECT_EXIT(
-        {
-            SetPort(0x378);
-            std::fputs("went on", stderr);
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(1),
-        ::testing::StrEq("eeprom9x46: cannot reach the parallel port at 0x378.\n"
-                         "Tried: Linux ppdev: /faux/dev/parport0 (parport0 at 0x378): "
-                         "Permission denied.\n"
-                         "Kernel lists: parport0 at 0x378.\n"
-                         "To do: join the group that owns /faux/dev/parport0 (lp): sudo adduser "
-                         "$USER lp, then log in again; or run with port privileges (sudo).\n"));
+    char message[1024];
+    EXPECT_EQ(port_ouvrir(nullptr, message, sizeof message), 1);
+    EXPECT_STREQ(message,
+                 "eeprom9x46: cannot reach the parallel port at 0x378.\n"
+                 "Tried: Linux ppdev: /faux/dev/parport0 (parport0 at 0x378): "
+                 "Permission denied.\n"
+                 "Kernel lists: parport0 at 0x378.\n"
+                 "To do: join the group that owns /faux/dev/parport0 (lp): sudo adduser "
+                 "$USER lp, then log in again; or run with port privileges (sudo).\n");
+    const size_t avant = journal().size();
+    SetPort(0x378);
+    AlimON();
+    EXPECT_EQ(Get_DO(), 1);  // nothing answers
+    EXPECT_EQ(journal().size(), avant);
 }
 
 // ---- Back to the sudo user ---------------------------------------------

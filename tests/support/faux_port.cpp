@@ -81,6 +81,10 @@ uint8_t registre(uint16_t adresse) {
 
 }  // namespace faux_port
 
+int port_ouvrir(const char*, char*, size_t) { return 0; }
+int port_rendre_root(char*, size_t) { return 0; }
+int port_fermer() { return 0; }
+
 void port_ecrire(uint16_t adresse, uint8_t valeur) {
     faux_port::registres[adresse] = valeur;
     faux_port::journal.push_back(faux_port::ecriture(adresse, valeur));

@@ -40,7 +40,10 @@ bool suspendu() { return est_suspendu; }
 
 namespace terminal {
 
-void exiger() {}  // the fake is always a usable terminal
+// The fake is always a usable terminal.
+bool est_terminal() { return true; }
+bool description_utilisable() { return true; }
+void rendre() {}
 
 void montrer(const Cellule[lignes][colonnes], int, int) { faux_terminal::nb_montrages++; }
 

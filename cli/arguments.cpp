@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "programme.h"
+#include "platform/programme.h"
 
 #ifndef EEPROM9X46_VERSION
 #error "EEPROM9X46_VERSION comes from the build: the version of the project"

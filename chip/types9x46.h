@@ -1,0 +1,34 @@
+// The memory types the program knows, one row each: what every layer needs
+// to speak to the chip, show it, keep it in a file and model it on the bench.
+#pragma once
+#include <cstdint>
+
+// Instructions a part has beyond READ, WRITE, ERASE, EWEN and EWDS.
+constexpr uint8_t INSTRUCTION_ERAL = 0x01;  // erase all
+constexpr uint8_t INSTRUCTION_WRAL = 0x02;  // write all
+
+struct TypeMemoire9x46 {
+    const char* nom;           // "NMC9346"
+    const char* fichier;       // the register file: "NMC9346.TXT"
+    const char* ligne_type;    // the screen's memory type line
+    uint16_t nb_registres;     // registers of the part
+    uint8_t bits_adresse;      // address bits sent in a frame
+    uint8_t bits_decodes;      // of which the part decodes the low ones
+    uint8_t bits_donnees;      // data bits of a register
+    uint8_t instructions;      // INSTRUCTION_* it has
+};
+
+// The table, in the order T goes through it; the first row is the type at
+// start.
+extern const TypeMemoire9x46 TYPES9x46[];
+extern const int NB_TYPES9x46;
+
+// The largest register count of any type: the size of a register image.
+constexpr uint16_t REGISTRES_MAX9x46 = 64;
+
+// The row for a register count as the console keeps it (16: the NMC9306,
+// anything else the NMC9346).
+const TypeMemoire9x46& TypeDeTaille9x46(int16_t nb_registres);
+
+// The row whose name is nom ("9346", "NMC9346", any case), or nullptr.
+const TypeMemoire9x46* TypeDeNom9x46(const char* nom);

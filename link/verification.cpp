@@ -1,0 +1,78 @@
+// Whole-memory operations that check what the chip did, for every entry of
+// the program: they report, the caller words it.
+#include "link9x46.h"
+
+#include "platform/delai.h"
+#include "platform/signaux.h"
+
+Bilan9x46 LireAvecPresence(uint16_t* tampon, uint16_t nb_reg) {
+    Bilan9x46 bilan = {RESULTAT_FAIT, 0, 0};
+    for (uint16_t registre = 0; registre < nb_reg; registre++) {
+        if (signal_de_fin()) {
+            bilan.resultat = RESULTAT_INTERROMPU;
+            return bilan;
+        }
+        if (!ReadRepond(static_cast<uint8_t>(registre), &tampon[registre])) bilan.resultat = RESULTAT_SANS_REPONSE;
+        bilan.nb_faits++;
+    }
+    return bilan;
+}
+
+uint16_t Comparer9x46(const uint16_t* relu, const uint16_t* attendu, uint16_t nb_reg, uint8_t* differe) {
+    uint16_t nb = 0;
+    for (uint16_t registre = 0; registre < nb_reg; registre++) {
+        const uint16_t voulu = attendu ? attendu[registre] : 0xFFFF;
+        const bool autre = relu[registre] != voulu;
+        if (differe) differe[registre] = autre ? 1 : 0;
+        if (autre) nb++;
+    }
+    return nb;
+}
+
+namespace {
+
+// The read-back after a programming run, and its verdict: a register that
+// did not answer tells more than one that differs.
+Bilan9x46 Verifier(const uint16_t* attendu, uint16_t nb_reg, uint16_t* relu, uint8_t* differe,
+                   uint16_t nb_faits) {
+    Bilan9x46 bilan = LireAvecPresence(relu, nb_reg);
+    bilan.nb_faits = nb_faits;
+    if (bilan.resultat != RESULTAT_FAIT) return bilan;
+    bilan.nb_differences = Comparer9x46(relu, attendu, nb_reg, differe);
+    if (bilan.nb_differences) bilan.resultat = RESULTAT_DIFFERE;
+    return bilan;
+}
+
+}  // namespace
+
+Bilan9x46 ProgrammerEtVerifier(const uint16_t* image, uint16_t nb_reg, uint16_t* relu, uint8_t* differe) {
+    uint16_t faits = 0;
+    for (uint16_t registre = 0; registre < nb_reg; registre++) {
+        if (signal_de_fin()) return {RESULTAT_INTERROMPU, faits, 0};
+        Write(static_cast<uint8_t>(registre), image[registre]);
+        // The chip reports no end of cycle that we read: wait out its worst case.
+        delay(10);
+        faits++;
+    }
+    return Verifier(image, nb_reg, relu, differe, faits);
+}
+
+Bilan9x46 EffacerEtVerifier(uint16_t nb_reg, uint16_t* relu, uint8_t* differe) {
+    Commande(ERASE);
+    return Verifier(nullptr, nb_reg, relu, differe, 0);
+}
+
+Bilan9x46 EffacerCaseEtVerifier(uint16_t adresse, uint16_t nb_reg, uint16_t* relu, uint8_t* differe) {
+    Erase(static_cast<uint8_t>(adresse));
+    Bilan9x46 bilan = LireAvecPresence(relu, nb_reg);
+    bilan.nb_faits = 1;
+    if (differe)
+        for (uint16_t registre = 0; registre < nb_reg; registre++) differe[registre] = 0;
+    if (bilan.resultat != RESULTAT_FAIT || adresse >= nb_reg) return bilan;
+    if (relu[adresse] != 0xFFFF) {
+        if (differe) differe[adresse] = 1;
+        bilan.nb_differences = 1;
+        bilan.resultat = RESULTAT_DIFFERE;
+    }
+    return bilan;
+}

@@ -1,0 +1,13 @@
+#include "signaux.h"
+
+#include <csignal>
+
+namespace {
+volatile sig_atomic_t recu = 0;
+}
+
+int signal_de_fin() { return recu; }
+
+void noter_signal_de_fin(int signal) {
+    if (recu == 0) recu = signal;
+}

@@ -1,0 +1,10 @@
+// A signal that asks the program to end (SIGTERM, SIGHUP, SIGINT, SIGQUIT),
+// as its handlers note it: the runs of registers stop between two registers
+// and the program winds down along its usual way out.
+#pragma once
+
+// The signal noted, 0 until then.
+int signal_de_fin();
+
+// Async-signal-safe: for the handlers. The first signal is kept.
+void noter_signal_de_fin(int signal);
