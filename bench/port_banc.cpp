@@ -30,6 +30,8 @@
 #include <vector>
 
 #include "banc.h"
+#include "chip/trame9x46.h"
+#include "chip/types9x46.h"
 #include "fichiers_banc.h"
 #include "journal_banc.h"
 #include "platform/port.h"
@@ -51,15 +53,6 @@ constexpr uint8_t BIT_DO = 0x08;
 
 constexpr uint64_t DUREE_CYCLE_US = 10000;  // self-timed programming, the parts' worst case
 constexpr size_t RELEVES_MAX = 100000;      // enough for any session worth reading
-
-enum class Phase {
-    repos,           // CS low
-    attente_depart,  // CS high, leading zeros
-    code,            // the 2 opcode and 6 address bits
-    donnees,         // the 16 data bits of WRITE or WRAL
-    lecture,         // READ: the dummy 0 then D15 down to D0 on DO
-    complete,        // every bit in, waiting for CS to fall
-};
 
 // Why the instruction being clocked in will do nothing. Its bits are still
 // followed, so that the log can say which instruction it was.
@@ -89,11 +82,10 @@ struct Banc {
     bool alimentee = false;
     bool permise = false;
 
-    Phase phase = Phase::repos;
+    bool selectionnee = false;  // CS high: a frame under way in trame
+    DecodeurTrame9x46 trame{};
     SansEffet sans_effet = SansEffet::non;
-    int nb_bits = 0;
-    uint8_t code = 0;
-    uint16_t valeur = 0;  // data coming in, or the register going out
+    uint16_t valeur = 0;  // the register going out on a READ
     bool sortie = true;   // DO while reading
 
     bool cycle = false;
@@ -121,8 +113,23 @@ int registres() {
     return 0;
 }
 
+const TypeMemoire9x46& type_puce() {
+    return banc_.puce == Puce::nmc9306 ? *TypeDeNom9x46("9306") : *TypeDeNom9x46("9346");
+}
+
 // The NMC9306 decodes only the low 4 of the 6 address bits.
-int registre_de(uint8_t code) { return code & (registres() - 1); }
+int registre_de(uint16_t adresse) { return adresse & ((1 << type_puce().bits_decodes) - 1); }
+
+// A frame starts as CS rises, in the widths of the part in the socket.
+void debut_trame() {
+    banc_.selectionnee = true;
+    const TypeMemoire9x46& t = type_puce();
+    DebutTrame9x46(banc_.trame, t.bits_adresse, t.bits_donnees);
+}
+
+void fin_trame() { banc_.selectionnee = false; }
+
+bool en_lecture() { return banc_.selectionnee && banc_.trame.phase == PHASE_LECTURE; }
 
 void relever(Defaut genre) {
     if (banc_.releves.size() >= RELEVES_MAX) return;
@@ -133,7 +140,7 @@ void relever(Defaut genre) {
 bool niveau_do() {
     if (banc_.puce == Puce::aucune) return true;  // an empty socket: DO floats high
     if (!banc_.alimentee || !(banc_.donnees & BIT_CS)) return true;  // floats high
-    if (banc_.phase == Phase::lecture && banc_.sans_effet == SansEffet::non) return banc_.sortie;
+    if (en_lecture() && banc_.sans_effet == SansEffet::non) return banc_.sortie;
     return !banc_.cycle;  // busy 0, ready 1
 }
 
@@ -187,51 +194,25 @@ void avancer() {
 }
 
 void front_montant(bool bit) {
-    switch (banc_.phase) {
-        case Phase::attente_depart:
-            if (!bit) return;  // leading zeros
+    DecodeurTrame9x46& t = banc_.trame;
+    switch (BitTrame9x46(t, bit)) {
+        case ETAPE_DEPART:
             if (banc_.sans_effet == SansEffet::non && banc_.cycle) {
                 relever(Defaut::instruction_pendant_cycle);
                 banc_.sans_effet = SansEffet::occupee;
             }
-            banc_.phase = Phase::code;
-            banc_.nb_bits = 0;
-            banc_.code = 0;
             return;
-        case Phase::code:
-            banc_.code = static_cast<uint8_t>(banc_.code << 1 | bit);
-            if (++banc_.nb_bits < 8) return;
-            banc_.nb_bits = 0;
-            banc_.valeur = 0;
-            switch (banc_.code >> 6) {
-                case 2:  // READ
-                    banc_.phase = Phase::lecture;
-                    banc_.valeur = banc_.memoire[registre_de(banc_.code)];
-                    banc_.sortie = false;  // the dummy 0
-                    break;
-                case 1:  // WRITE
-                    banc_.phase = Phase::donnees;
-                    break;
-                case 0:  // WRAL takes data; EWEN, EWDS and ERAL none
-                    banc_.phase = ((banc_.code >> 4) & 3) == 1 ? Phase::donnees : Phase::complete;
-                    break;
-                default:  // ERASE
-                    banc_.phase = Phase::complete;
-                    break;
+        case ETAPE_ADRESSE:
+            if (t.instruction == INSTR_READ) {
+                banc_.valeur = banc_.memoire[registre_de(t.adresse)];
+                banc_.sortie = false;  // the dummy 0
             }
             return;
-        case Phase::donnees:
-            banc_.valeur = static_cast<uint16_t>(banc_.valeur << 1 | bit);
-            if (++banc_.nb_bits == 16) banc_.phase = Phase::complete;
-            return;
-        case Phase::lecture:
+        case ETAPE_LECTURE:
             // Past D0 DO keeps showing it; the parts have no sequential read.
-            if (banc_.nb_bits < 16) {
-                banc_.sortie = (banc_.valeur >> (15 - banc_.nb_bits)) & 1;
-                banc_.nb_bits++;
-            }
+            banc_.sortie = (banc_.valeur >> (t.bits_donnees - t.nb_bits)) & 1;
             return;
-        default:  // further pulses after a complete instruction are ignored
+        default:  // data bits coming in, leading zeros, pulses after a complete instruction
             return;
     }
 }
@@ -239,34 +220,32 @@ void front_montant(bool bit) {
 // The instruction clocked in so far, as the log names it: "READ 05 -> 1234",
 // "WRITE 05 <- ABCD", "ERAL"; the register as the chip decodes it.
 std::string description() {
-    if (banc_.phase == Phase::code) return "incomplete instruction";
-    char t[32];
-    const int registre = registre_de(banc_.code);
-    const bool avec_donnees = banc_.phase == Phase::complete;
-    switch (banc_.code >> 6) {
-        case 2:
+    const DecodeurTrame9x46& t = banc_.trame;
+    if (t.phase == PHASE_CODE) return "incomplete instruction";
+    char texte[32];
+    const int registre = registre_de(t.adresse);
+    const bool avec_donnees = t.phase == PHASE_COMPLETE;
+    switch (t.instruction) {
+        case INSTR_READ:
             if (banc_.sans_effet == SansEffet::non)
-                std::snprintf(t, sizeof t, "READ %02X -> %04X", registre, banc_.valeur);
+                std::snprintf(texte, sizeof texte, "READ %02X -> %04X", registre, banc_.valeur);
             else
-                std::snprintf(t, sizeof t, "READ %02X", registre);
-            return t;
-        case 1:
+                std::snprintf(texte, sizeof texte, "READ %02X", registre);
+            return texte;
+        case INSTR_WRITE:
             if (avec_donnees)
-                std::snprintf(t, sizeof t, "WRITE %02X <- %04X", registre, banc_.valeur);
+                std::snprintf(texte, sizeof texte, "WRITE %02X <- %04X", registre, t.donnees);
             else
-                std::snprintf(t, sizeof t, "WRITE %02X", registre);
-            return t;
-        case 3: std::snprintf(t, sizeof t, "ERASE %02X", registre); return t;
-        default: break;
-    }
-    switch ((banc_.code >> 4) & 3) {
-        case 3: return "EWEN";
-        case 0: return "EWDS";
-        case 2: return "ERAL";
+                std::snprintf(texte, sizeof texte, "WRITE %02X", registre);
+            return texte;
+        case INSTR_ERASE: std::snprintf(texte, sizeof texte, "ERASE %02X", registre); return texte;
+        case INSTR_EWEN: return "EWEN";
+        case INSTR_EWDS: return "EWDS";
+        case INSTR_ERAL: return "ERAL";
         default:
             if (!avec_donnees) return "WRAL";
-            std::snprintf(t, sizeof t, "WRAL <- %04X", banc_.valeur);
-            return t;
+            std::snprintf(texte, sizeof texte, "WRAL <- %04X", t.donnees);
+            return texte;
     }
 }
 
@@ -284,47 +263,45 @@ void programmer(Programmation programmation, int registre, uint16_t donnee) {
 
 // CS has fallen: a complete instruction takes effect now.
 void fin_instruction() {
+    if (!banc_.selectionnee) return;  // the frame was dropped already (a power cut)
+    const DecodeurTrame9x46& t = banc_.trame;
     if (banc_.sans_effet != SansEffet::non) {
         // Only leading zeros came: no instruction to speak of.
-        if (banc_.phase != Phase::repos && banc_.phase != Phase::attente_depart)
+        if (t.phase != PHASE_DEPART)
             journal_noter(banc_.temps, description() + (banc_.sans_effet == SansEffet::occupee
                                                             ? " refused: busy"
                                                             : " ignored: no supply"));
-        banc_.phase = Phase::repos;
+        fin_trame();
         banc_.sans_effet = SansEffet::non;
         return;
     }
-    switch (banc_.phase) {
-        case Phase::code:
-        case Phase::donnees: relever(Defaut::instruction_incomplete); break;
-        case Phase::lecture:
+    switch (t.phase) {
+        case PHASE_CODE:
+        case PHASE_DONNEES: relever(Defaut::instruction_incomplete); break;
+        case PHASE_LECTURE:
             journal_noter(banc_.temps, description());
-            if (banc_.nb_bits < 16) relever(Defaut::instruction_incomplete);
+            if (!TrameEntiere9x46(t)) relever(Defaut::instruction_incomplete);
             break;
-        case Phase::complete: {
+        case PHASE_COMPLETE: {
             // EWEN and EWDS are the only ones that a locked chip takes.
-            const int sous_code = (banc_.code >> 4) & 3;
-            const bool verrouillage = (banc_.code >> 6) == 0 && (sous_code == 3 || sous_code == 0);
+            const bool verrouillage = t.instruction == INSTR_EWEN || t.instruction == INSTR_EWDS;
             journal_noter(banc_.temps, description() + (!verrouillage && !banc_.permise
                                                             ? " refused: locked"
                                                             : ""));
-            switch (banc_.code >> 6) {
-                case 1: programmer(Programmation::ecriture, registre_de(banc_.code), banc_.valeur); break;
-                case 3: programmer(Programmation::effacement, registre_de(banc_.code), 0xFFFF); break;
-                default:
-                    switch ((banc_.code >> 4) & 3) {
-                        case 3: banc_.permise = true; break;   // EWEN
-                        case 0: banc_.permise = false; break;  // EWDS
-                        case 2: programmer(Programmation::tout_effacer, 0, 0xFFFF); break;
-                        case 1: programmer(Programmation::tout_ecrire, 0, banc_.valeur); break;
-                    }
-                    break;
+            switch (t.instruction) {
+                case INSTR_WRITE: programmer(Programmation::ecriture, registre_de(t.adresse), t.donnees); break;
+                case INSTR_ERASE: programmer(Programmation::effacement, registre_de(t.adresse), 0xFFFF); break;
+                case INSTR_EWEN: banc_.permise = true; break;
+                case INSTR_EWDS: banc_.permise = false; break;
+                case INSTR_ERAL: programmer(Programmation::tout_effacer, 0, 0xFFFF); break;
+                case INSTR_WRAL: programmer(Programmation::tout_ecrire, 0, t.donnees); break;
+                default: break;
             }
             break;
         }
         default: break;
     }
-    banc_.phase = Phase::repos;
+    fin_trame();
 }
 
 // One write of the data register as the chip's inputs see it, the supply on
@@ -339,7 +316,7 @@ void suivre_lignes(uint8_t avant, uint8_t valeur, bool alimentee) {
         return;
     }
     if (!cs_avant) {
-        banc_.phase = Phase::attente_depart;
+        debut_trame();
         banc_.sans_effet = alimentee ? SansEffet::non : SansEffet::hors_tension;
         return;
     }
@@ -361,7 +338,7 @@ void ecrire_donnees(uint8_t valeur) {
             banc_.cycle = false;
             banc_.alimentee = false;
             banc_.permise = false;
-            banc_.phase = Phase::repos;
+            fin_trame();
             banc_.sans_effet = SansEffet::non;
         }
         if (banc_.puce == Puce::aucune) return;
@@ -374,7 +351,10 @@ void ecrire_donnees(uint8_t valeur) {
         // Power-up: write-disabled, instruction logic afresh, no clock edge.
         banc_.alimentee = true;
         banc_.permise = false;
-        banc_.phase = (valeur & BIT_CS) ? Phase::attente_depart : Phase::repos;
+        if (valeur & BIT_CS)
+            debut_trame();
+        else
+            fin_trame();
         banc_.sans_effet = SansEffet::non;
         return;
     }

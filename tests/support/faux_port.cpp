@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <map>
+#include <stdexcept>
+
+#include "chip/trame9x46.h"
 
 #include "platform/port.h"
 
@@ -56,18 +59,16 @@ void etat(std::function<uint8_t(int)> fournisseur) { fournisseur_etat = std::mov
 std::vector<Trame> trames(uint16_t base) {
     std::vector<Trame> v;
     uint8_t avant = 0;
-    std::vector<int> bits;
+    DecodeurTrame9x46 d{};
     for (const Evenement& e : journal) {
         if (e.genre != Genre::ecriture || e.adresse != base) continue;
-        if (!(avant & 0x04) && (e.valeur & 0x04)) bits.clear();
-        if (!(avant & 0x02) && (e.valeur & 0x02)) bits.push_back((e.valeur >> 3) & 1);
+        if (!(avant & 0x04) && (e.valeur & 0x04)) DebutTrame9x46(d, 6, 16);
+        if ((avant & 0x04) && !(avant & 0x02) && (e.valeur & 0x02)) BitTrame9x46(d, (e.valeur >> 3) & 1);
         if ((avant & 0x04) && !(e.valeur & 0x04)) {
-            // bits[0] is the dummy pulse, bits[1] the start bit; at() throws,
-            // failing the test, on a frame too short to hold an instruction.
-            Trame t{0, 0};
-            for (int i = 0; i < 8; i++) t.code = static_cast<uint8_t>(t.code << 1 | bits.at(2 + i));
-            for (size_t i = 10; i < bits.size(); i++) t.donnees = static_cast<uint16_t>(t.donnees << 1 | bits[i]);
-            v.push_back(t);
+            // A frame too short to hold an instruction fails the test.
+            if (d.phase == PHASE_DEPART || d.phase == PHASE_CODE)
+                throw std::runtime_error("a frame ended before its instruction byte");
+            v.push_back({OctetInstruction9x46(d), d.donnees});
         }
         avant = e.valeur;
     }
