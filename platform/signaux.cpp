@@ -11,3 +11,5 @@ int signal_de_fin() { return recu; }
 void noter_signal_de_fin(int signal) {
     if (recu == 0) recu = signal;
 }
+
+void oublier_signal_de_fin() { recu = 0; }

@@ -8,3 +8,7 @@ int signal_de_fin();
 
 // Async-signal-safe: for the handlers. The first signal is kept.
 void noter_signal_de_fin(int signal);
+
+// Back to no signal noted: for tests that run the program's parts one after
+// the other.
+void oublier_signal_de_fin();
