@@ -7,13 +7,42 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <initializer_list>
+#include <thread>
 
 #include "ecran.h"
+#include "signaux.h"
 #include "terminal.h"
 
 namespace {
+
+// How long the command is given to end once a signal to end the program
+// has been passed on to it; then it is killed.
+constexpr auto delai_commande = std::chrono::seconds(2);
+
+// A signal asks the program to end while the command runs: the command gets
+// it too (its whole group where it has one), and at most delai_commande to
+// end before SIGKILL; the program ends only once it is reaped.
+void finir_commande(pid_t pid, bool groupe) {
+    // The program's own last resort waits for this: a second more than we do.
+    alarm(3);
+    const pid_t cible = groupe ? -pid : pid;
+    kill(cible, signal_de_fin());
+    kill(cible, SIGCONT);  // a stopped editor could not act on it
+    const auto fin = std::chrono::steady_clock::now() + delai_commande;
+    for (;;) {
+        int statut;
+        const pid_t r = waitpid(cible, &statut, WNOHANG);
+        if (r < 0 && errno != EINTR) return;  // nothing of it is left
+        if (std::chrono::steady_clock::now() >= fin) break;
+        if (r == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(cible, SIGKILL);
+    while (waitpid(cible, nullptr, 0) > 0 || errno == EINTR) {
+    }
+}
 
 // What system() does, with one difference: where the program owns the
 // terminal, the command runs in a process group of its own that gets the
@@ -61,8 +90,16 @@ int lancer(const char* ligne) {
         // command's group too.
         for (;;) {
             int statut = 0;
+            if (signal_de_fin()) {  // came before the wait could be woken by it
+                finir_commande(pid, premier_plan);
+                break;
+            }
             const pid_t r = premier_plan ? waitpid(-pid, &statut, WUNTRACED) : waitpid(pid, &statut, 0);
             if (r < 0) {
+                if (errno == EINTR && signal_de_fin()) {
+                    finir_commande(pid, premier_plan);
+                    break;
+                }
                 if (errno == EINTR) continue;
                 break;  // nothing of the command is left
             }
