@@ -82,6 +82,7 @@ class Signaux(unittest.TestCase):
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": "xterm",
                "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
         erreurs = tempfile.TemporaryFile()
+        self.addCleanup(erreurs.close)
         p = subprocess.Popen([PROGRAMME], cwd=self.dossier.name, env=env, stdin=esclave,
                              stdout=esclave, stderr=erreurs, start_new_session=True)
         os.close(esclave)
@@ -96,7 +97,6 @@ class Signaux(unittest.TestCase):
         statut = p.wait(5)
         erreurs.seek(0)
         self.assertEqual(statut, 128 + signal.SIGTERM, erreurs.read())
-        erreurs.close()
 
     def editeur_qui_note(self):
         """A stand-in editor that writes each signal it gets, then ends on it."""
