@@ -23,7 +23,8 @@ def readelf(outil, options, programme):
 def verifier_programme(outil, fortifie, programme):
     entete = readelf(outil, ["-h"], programme)
     type_ = re.search(r"^\s*Type:\s+(\S+)", entete, re.M)
-    verifier(type_ and type_.group(1) == "DYN", f"{programme}: ELF type {type_ and type_.group(1)}, expected DYN")
+    genre = type_.group(1) if type_ else None
+    verifier(genre == "DYN", f"{programme}: ELF type {genre}, expected DYN")
 
     segments = readelf(outil, ["-l"], programme)
     verifier(re.search(r"^\s*GNU_RELRO\s", segments, re.M), f"{programme}: no GNU_RELRO segment")
@@ -38,9 +39,11 @@ def verifier_programme(outil, fortifie, programme):
     verifier("PIE" in flags_1, f"{programme}: no PIE in FLAGS_1 ({flags_1})")
 
     # The imported symbols: "... UND __fprintf_chk@GLIBC_2.3.4 (3)".
-    symboles = set(re.findall(r"\sUND\s+([A-Za-z_][\w.]*)", readelf(outil, ["--dyn-syms"], programme)))
+    importes = readelf(outil, ["--dyn-syms"], programme)
+    symboles = set(re.findall(r"\sUND\s+([A-Za-z_][\w.]*)", importes))
     verifier("__stack_chk_fail" in symboles, f"{programme}: __stack_chk_fail not imported")
-    verifies = sorted(s for s in symboles if re.fullmatch(r"__\w+_chk", s) and s != "__stack_chk_fail")
+    verifies = sorted(s for s in symboles
+                      if re.fullmatch(r"__\w+_chk", s) and s != "__stack_chk_fail")
     if fortifie:
         verifier(verifies, f"{programme}: no __*_chk call imported (_FORTIFY_SOURCE)")
     print(f"{programme}: checked calls {' '.join(verifies) or '(none)'}")

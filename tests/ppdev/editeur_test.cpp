@@ -31,7 +31,8 @@ void marquer() {
     if (f < 0) return;
     char chiffres[16];
     int n = 0;
-    for (pid_t p = getpid(); p > 0 && n < 16; p /= 10) chiffres[n++] = static_cast<char>('0' + p % 10);
+    for (pid_t p = getpid(); p > 0 && n < 16; p /= 10)
+        chiffres[n++] = static_cast<char>('0' + p % 10);
     char texte[16];
     for (int i = 0; i < n; i++) texte[i] = chiffres[n - 1 - i];
     ssize_t ecrit = write(f, texte, static_cast<size_t>(n));
