@@ -44,6 +44,8 @@ void finir_commande(pid_t pid, bool groupe) {
     }
 }
 
+void (*avant_exec)() = nullptr;
+
 // What system() does, with one difference: where the program owns the
 // terminal, the command runs in a process group of its own that gets the
 // terminal, so that Ctrl-C, Ctrl-\ and Ctrl-Z typed there reach it alone.
@@ -64,6 +66,8 @@ int lancer(const char* ligne) {
     if (premier_plan) prctl(PR_SET_CHILD_SUBREAPER, 1);
     const pid_t pid = fork();
     if (pid == 0) {
+        // First what the port backend holds back from the command.
+        if (avant_exec) avant_exec();
         if (premier_plan) {
             setpgid(0, 0);
             tcsetpgrp(STDIN_FILENO, getpgrp());
@@ -123,6 +127,8 @@ int lancer(const char* ligne) {
 }
 
 }  // namespace
+
+void interpreteur_avant_exec(void (*f)()) { avant_exec = f; }
 
 int executer_commande(const char* ligne) {
     // As system() does, and from before the terminal leaves its raw mode to

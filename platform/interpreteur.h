@@ -7,3 +7,9 @@
 // the command alone. Returns what system() returns (-1 when no process could
 // be run, else the wait status); callers need not look at it.
 int executer_commande(const char* ligne);
+
+// Registers f to run in the command's own process, after fork and before
+// exec (nullptr: nothing). A port backend gives up there what the command
+// must not inherit. f may use async-signal-safe calls only: no allocation,
+// no stdio, no lock.
+void interpreteur_avant_exec(void (*f)());

@@ -6,6 +6,7 @@
 // would then latch, cutting the supply in the middle of an instruction. The
 // copy is also one system call less per line change.
 #include <fcntl.h>
+#include <paths.h>
 #include <sys/ioctl.h>
 
 #include <linux/ppdev.h>  // after sys/ioctl.h, which defines _IOW
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/interpreteur.h"
 #include "platform/port.h"
 #include "ppdev.h"
 
@@ -136,6 +138,10 @@ bool prendre_ppdev(uint16_t base, const std::vector<ParportNoyau>& liste, std::s
     return true;
 }
 
+// The I/O permission survives fork and exec: the editor that M starts, and
+// whatever it starts, give it up before they run. Async-signal-safe.
+void fermer_acces_direct() { S().permission(base_prise, 3, 0); }
+
 bool prendre_directe(uint16_t base, std::string& message) {
     const std::string essai = entete(base) + "Tried: Linux ppdev: the kernel lists no parport (" +
                               S().racine_proc + CHEMIN_PARPORTS + ").\n";
@@ -160,14 +166,36 @@ bool prendre_directe(uint16_t base, std::string& message) {
     }
     donnees = S().entree(base);
     voie = Voie::directe;
+    interpreteur_avant_exec(fermer_acces_direct);
     return true;
 }
 
-bool rendre_root(uint16_t base, std::string& message) {
+// The user's own settings, for the editor and whatever it starts, rather
+// than root's: as login sets them. Unset when the user has no entry.
+void prendre_environnement(uid_t uid) {
+    Compte c;
+    const bool connu = S().compte(uid, c);
+    const std::string courrier = std::string(_PATH_MAILDIR) + "/" + c.nom;
+    const char* shell = c.interpreteur.empty() ? "/bin/sh" : c.interpreteur.c_str();
+    S().fixer_variable("HOME", connu ? c.dossier.c_str() : nullptr);
+    S().fixer_variable("USER", connu ? c.nom.c_str() : nullptr);
+    S().fixer_variable("LOGNAME", connu ? c.nom.c_str() : nullptr);
+    S().fixer_variable("SHELL", connu ? shell : nullptr);
+    S().fixer_variable("MAIL", connu ? courrier.c_str() : nullptr);
+}
+
+}  // namespace
+
+bool rendre_root(std::string& message) {
+    const uint16_t base = base_prise;
     const char* sudo_uid = S().variable("SUDO_UID");
     const char* sudo_gid = S().variable("SUDO_GID");
-    const Abandon a = decider_abandon(S().uid_effectif(), sudo_uid, sudo_gid);
+    const Abandon a = decider_abandon(S().uid_reel(), S().uid_effectif(), sudo_uid, sudo_gid);
     if (a.genre == Abandon::garder) return true;
+    if (a.genre == Abandon::emprunte) {
+        message = LIGNE_SETUID;
+        return false;
+    }
     const std::string entete_root = "eeprom9x46: the parallel port at " + texte_base(base) +
                                     " is open, but the program will not go on as root.\n";
     const std::string conseil =
@@ -201,8 +229,11 @@ bool rendre_root(uint16_t base, std::string& message) {
         message = entete_root + vers + "root could still be regained.\n" + conseil;
         return false;
     }
+    prendre_environnement(a.uid);
     return true;
 }
+
+namespace {
 
 // Whatever comes next waits until the last data write has lasted its time.
 void tenir() {
@@ -245,17 +276,17 @@ bool ouvrir(uint16_t base, std::string& message) {
     return true;
 }
 
-bool rendre_root(std::string& message) {
+// Root given up, or the port given back: nothing is held by a program that
+// will not go on.
+bool rendre_root_ou_liberer(std::string& message) {
     if (voie == Voie::aucune) return true;
-    if (!rendre_root(base_prise, message)) {
-        liberer();
-        return false;
-    }
-    return true;
+    if (rendre_root(message)) return true;
+    liberer();
+    return false;
 }
 
 bool prendre(uint16_t base, std::string& message) {
-    return ouvrir(base, message) && rendre_root(message);
+    return ouvrir(base, message) && rendre_root_ou_liberer(message);
 }
 
 void liberer() {
@@ -265,6 +296,7 @@ void liberer() {
         fd = -1;
     } else if (voie == Voie::directe) {
         S().permission(base_prise, 3, 0);
+        interpreteur_avant_exec(nullptr);
     }
     voie = Voie::aucune;
     tenue = false;
@@ -287,9 +319,10 @@ int port_ouvrir(const char* choix, char* message, size_t taille) {
 
 int port_rendre_root(char* message, size_t taille) {
     std::string texte;
-    if (ppdev::rendre_root(texte)) return 0;
+    if (ppdev::rendre_root_ou_liberer(texte)) return 0;
     copier(texte, message, taille);
-    return 1;
+    return texte == LIGNE_SETUID ? 2 : 1;  // not meant to be setuid: a usage error
+
 }
 
 int port_fermer() {

@@ -41,16 +41,48 @@ std::string texte_liste(const std::vector<ParportNoyau>& liste);
 
 // ---- Giving root back ---------------------------------------------------
 
+// Whether this copy runs with rights that its caller does not have: setuid or
+// setgid (real and effective ids differ), or run by the kernel in secure
+// mode (at_secure, the AT_SECURE value: file capabilities, a security
+// module). Such a caller chooses the environment, SUDO_UID included.
+bool privileges_empruntes(uid_t ruid, uid_t euid, gid_t rgid, gid_t egid,
+                          unsigned long at_secure);
+
+// The one line that refuses such a copy.
+extern const char LIGNE_SETUID[];
+
+// Ends the program with status 2 and LIGNE_SETUID on stderr when this copy
+// runs with borrowed rights; otherwise does nothing. Meant to be called
+// before anything else: the backend also runs it before main.
+void exiger_sans_setuid();
+
 struct Abandon {
-    enum Genre { garder, abandonner, refuser } genre;
+    // emprunte: a setuid copy (real and effective uids differ), refused.
+    enum Genre { garder, abandonner, refuser, emprunte } genre;
     uid_t uid;
     gid_t gid;
 };
 
-// What to do once the port is open. Only a root process started through
-// sudo drops: to SUDO_UID / SUDO_GID (nullptr when unset). Values that are
-// not plain decimal ids are refused rather than guessed at.
-Abandon decider_abandon(uid_t euid, const char* sudo_uid, const char* sudo_gid);
+// What to do once the port is open. Only root started through sudo (real
+// and effective uid 0) drops: to SUDO_UID / SUDO_GID (nullptr when unset),
+// which are not looked at otherwise. Values that are not plain decimal ids
+// are refused rather than guessed at.
+Abandon decider_abandon(uid_t ruid, uid_t euid, const char* sudo_uid, const char* sudo_gid);
+
+// The user's password entry, as the drop needs it.
+struct Compte {
+    std::string nom;          // pw_name
+    std::string dossier;      // pw_dir
+    std::string interpreteur; // pw_shell
+};
+
+// Gives root back where decider_abandon says so, once the port is open
+// (prendre does it), and then sets HOME, USER, LOGNAME, SHELL and MAIL from
+// the password entry of the user returned to (unsets them when there is
+// none), so that the editor that M starts is the user's. true when the
+// program may go on; false, with the message to show, when it should not
+// (the port is still held: the caller gives it back).
+bool rendre_root(std::string& message);
 
 // ---- The system, as the backend reaches it -----------------------------
 
@@ -86,6 +118,10 @@ struct Systeme {
     uid_t (*uid_reel)();
     gid_t (*gid_reel)();
     gid_t (*gid_effectif)();
+    // The password entry of uid; false when there is none.
+    bool (*compte)(uid_t uid, Compte& c);
+    // Sets an environment variable, or removes it when valeur is nullptr.
+    int (*fixer_variable)(const char* nom, const char* valeur);
 };
 
 // The machine's own.
@@ -99,9 +135,9 @@ void utiliser(const Systeme& s);
 // to show, when the port cannot be had.
 bool ouvrir(uint16_t base, std::string& message);
 
-// Once the port is open: drops root where it should. false, the port given
-// back, with the message to show, when the program should not go on.
-bool rendre_root(std::string& message);
+// Once the port is open: rendre_root(), and the port given back when the
+// program should not go on (false, with the message to show).
+bool rendre_root_ou_liberer(std::string& message);
 
 // Both, one after the other.
 bool prendre(uint16_t base, std::string& message);

@@ -1,6 +1,11 @@
-// Whether a root process started through sudo goes back to its user.
+// Whether a root process started through sudo goes back to its user, and
+// the refusal of a copy that runs setuid.
+#include <sys/auxv.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 
 #include "ppdev.h"
 
@@ -21,9 +26,33 @@ bool lire_id(const char* texte, uint32_t& id) {
     return true;
 }
 
+// Before main and before the program's other initialisers: a setuid copy
+// reads nothing, not even its arguments, and touches no terminal.
+__attribute__((constructor(101))) void refuser_au_depart() { exiger_sans_setuid(); }
+
 }  // namespace
 
-Abandon decider_abandon(uid_t euid, const char* sudo_uid, const char* sudo_gid) {
+const char LIGNE_SETUID[] =
+    "eeprom9x46: this program is not meant to be setuid or setgid (nor to hold file "
+    "capabilities): start it through sudo instead\n";
+
+bool privileges_empruntes(uid_t ruid, uid_t euid, gid_t rgid, gid_t egid,
+                          unsigned long at_secure) {
+    return ruid != euid || rgid != egid || at_secure != 0;
+}
+
+void exiger_sans_setuid() {
+    if (!privileges_empruntes(getuid(), geteuid(), getgid(), getegid(), getauxval(AT_SECURE)))
+        return;
+    // write and _exit: nothing of the program, nor of its atexit handlers,
+    // runs with the caller's environment.
+    ssize_t n = write(STDERR_FILENO, LIGNE_SETUID, std::strlen(LIGNE_SETUID));
+    (void)n;
+    _exit(2);
+}
+
+Abandon decider_abandon(uid_t ruid, uid_t euid, const char* sudo_uid, const char* sudo_gid) {
+    if (ruid != euid) return {Abandon::emprunte, 0, 0};
     if (euid != 0 || sudo_uid == nullptr) return {Abandon::garder, 0, 0};
     uint32_t uid, gid;
     if (!lire_id(sudo_uid, uid) || !lire_id(sudo_gid, gid)) return {Abandon::refuser, 0, 0};

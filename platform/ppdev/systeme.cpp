@@ -4,9 +4,11 @@
 #include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -30,8 +32,10 @@ std::string nom_groupe(gid_t gid) {
 }
 
 #ifdef EEPROM9X46_PORT_DIRECT
+// A bare system call: it also runs between fork and exec of the editor,
+// where only async-signal-safe calls may.
 int permission(unsigned long premier, unsigned long nombre, int permis) {
-    return ioperm(premier, nombre, permis);
+    return static_cast<int>(syscall(SYS_ioperm, premier, nombre, permis));
 }
 uint8_t entree(uint16_t adresse) { return inb(adresse); }
 void sortie(uint16_t adresse, uint8_t valeur) { outb(valeur, adresse); }
@@ -78,6 +82,29 @@ uid_t uid_reel() { return getuid(); }
 gid_t gid_reel() { return getgid(); }
 gid_t gid_effectif() { return getegid(); }
 
+bool compte(uid_t uid, Compte& c) {
+    const long conseil = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> tampon(conseil > 0 ? static_cast<size_t>(conseil) : 1024);
+    for (;;) {
+        passwd p;
+        passwd* trouve = nullptr;
+        const int e = getpwuid_r(uid, &p, tampon.data(), tampon.size(), &trouve);
+        if (e == ERANGE && tampon.size() < (size_t(1) << 20)) {
+            tampon.resize(tampon.size() * 2);
+            continue;
+        }
+        if (e != 0 || trouve == nullptr) return false;
+        c.nom = p.pw_name ? p.pw_name : "";
+        c.dossier = p.pw_dir ? p.pw_dir : "";
+        c.interpreteur = p.pw_shell ? p.pw_shell : "";
+        return true;
+    }
+}
+
+int fixer_variable(const char* nom, const char* valeur) {
+    return valeur ? setenv(nom, valeur, 1) : unsetenv(nom);
+}
+
 const Systeme reel = {
     "/proc",
     "/dev",
@@ -104,6 +131,8 @@ const Systeme reel = {
     uid_reel,
     gid_reel,
     gid_effectif,
+    compte,
+    fixer_variable,
 };
 
 }  // namespace

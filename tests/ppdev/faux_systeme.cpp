@@ -152,6 +152,22 @@ int fixer_uid(uid_t uid) {
     return echouer(EPERM);
 }
 
+bool compte(uid_t, ppdev::Compte& c) {
+    if (!r.utilisateur_connu) return false;
+    c = {r.nom, r.dossier, r.interpreteur};
+    return true;
+}
+
+int fixer_variable(const char* nom, const char* valeur) {
+    if (valeur)
+        r.environnement[nom] = valeur;
+    else
+        r.environnement.erase(nom);
+    return 0;
+}
+
+void (*crochet)() = nullptr;
+
 ppdev::Systeme faux;
 std::vector<std::string> crees;
 
@@ -161,12 +177,13 @@ void installer(const Reglages& reglages, const std::string& racine_proc) {
     r = reglages;
     proc = racine_proc;
     temps = 5000;
-    ruid = euid = r.uid;
+    ruid = r.uid;
+    euid = r.uid_effectif < 0 ? r.uid : static_cast<uid_t>(r.uid_effectif);
     rgid = egid = r.gid;
     faux = {proc.c_str(), dev.c_str(), ouvrir, commande, fermer, etat_fichier, nom_groupe,
             r.directe_possible ? permission : nullptr, entree, sortie, maintenant_ns,
             tenir_jusqu_a, uid_effectif, variable, groupes_de, fixer_groupes, fixer_gid,
-            fixer_uid, uid_reel, gid_reel, gid_effectif};
+            fixer_uid, uid_reel, gid_reel, gid_effectif, compte, fixer_variable};
     ppdev::utiliser(faux);
     lignes.clear();
 }
@@ -177,6 +194,8 @@ void nettoyer_proc() {
 }
 
 const std::vector<std::string>& journal() { return lignes; }
+const std::map<std::string, std::string>& environnement() { return r.environnement; }
+void (*avant_exec())() { return crochet; }
 void effacer_journal() { lignes.clear(); }
 const std::string& racine_dev() { return dev; }
 int64_t temps_ns() { return temps; }
@@ -198,3 +217,7 @@ std::string creer_proc(const std::map<int, std::string>& parports, bool sans_dos
 }
 
 }  // namespace faux_systeme
+
+// The interpreter's seam, recorded: the backend registers here what the
+// editor's process must run before exec.
+void interpreteur_avant_exec(void (*f)()) { faux_systeme::crochet = f; }

@@ -33,11 +33,16 @@ struct Reglages {
     // the holds are still recorded.
     bool horloge_reelle = false;
 
-    // Identity.
+    // Identity. The effective uid is uid unless uid_effectif is set (a
+    // setuid copy).
     uid_t uid = 1000;
     gid_t gid = 1000;
+    int64_t uid_effectif = -1;
+    // What the backend reads and sets, as the process's environment.
     std::map<std::string, std::string> environnement;
+    // The password entry and the groups of the user returned to.
     bool utilisateur_connu = true;
+    std::string nom = "ann", dossier = "/home/ann", interpreteur = "/bin/bash";
     std::vector<gid_t> groupes_utilisateur{1000, 7, 24};
     int errno_setgid = 0;
     bool root_reste = false;  // setuid(0) still works after the drop
@@ -46,6 +51,13 @@ struct Reglages {
 // Points the backend at the fake, with these settings and an empty journal.
 // racine_proc is where the /proc tree lives (see creer_proc).
 void installer(const Reglages& r, const std::string& racine_proc);
+
+// The environment as the backend left it.
+const std::map<std::string, std::string>& environnement();
+
+// The function the backend last registered to run between fork and exec of
+// the editor (nullptr: none).
+void (*avant_exec())();
 
 // Everything asked of the fake since installer().
 const std::vector<std::string>& journal();

@@ -512,6 +512,82 @@ TEST_F(Port, SansSudoRienNeChange) {
     }
 }
 
+// The editor that M starts is the user's: root's settings do not reach it.
+// PATH stays as sudo set it.
+TEST_F(Port, ApresLeRetourLEnvironnementEstCeluiDeLUtilisateur) {
+    Reglages r = sous_sudo();
+    r.environnement.insert({{"HOME", "/root"}, {"USER", "root"}, {"LOGNAME", "root"},
+                            {"SHELL", "/bin/zsh"}, {"MAIL", "/var/mail/root"},
+                            {"PATH", "/usr/sbin:/usr/bin"}, {"TERM", "xterm"}});
+    monter(r, {{0, A_0x378}});
+    std::string message;
+    ASSERT_TRUE(ppdev::prendre(0x378, message)) << message;
+    const std::map<std::string, std::string> attendu = {
+        {"SUDO_UID", "1000"},      {"SUDO_GID", "1000"}, {"HOME", "/home/ann"},
+        {"USER", "ann"},           {"LOGNAME", "ann"},   {"SHELL", "/bin/bash"},
+        {"MAIL", "/var/mail/ann"}, {"PATH", "/usr/sbin:/usr/bin"}, {"TERM", "xterm"}};
+    EXPECT_EQ(faux_systeme::environnement(), attendu);
+}
+
+TEST_F(Port, ApresLeRetourSansFicheRienNeResteDeRoot) {
+    for (bool connu : {false, true}) {
+        Reglages r = sous_sudo();
+        r.utilisateur_connu = connu;
+        r.interpreteur = "";  // an entry with no shell: the login shell is /bin/sh
+        r.environnement.insert({{"HOME", "/root"}, {"USER", "root"}, {"LOGNAME", "root"},
+                                {"SHELL", "/bin/zsh"}, {"MAIL", "/var/mail/root"}});
+        monter(r, {{0, A_0x378}});
+        std::string message;
+        ASSERT_TRUE(ppdev::prendre(0x378, message)) << message;
+        std::map<std::string, std::string> attendu = {{"SUDO_UID", "1000"}, {"SUDO_GID", "1000"}};
+        if (connu)
+            attendu.insert({{"HOME", "/home/ann"}, {"USER", "ann"}, {"LOGNAME", "ann"},
+                            {"SHELL", "/bin/sh"}, {"MAIL", "/var/mail/ann"}});
+        EXPECT_EQ(faux_systeme::environnement(), attendu) << (connu ? "known" : "unknown");
+        ppdev::liberer();
+    }
+}
+
+// A setuid-root copy run by user 1000, SUDO_* set by that user: nobody's
+// identity or groups are taken, the port is given back, and the program
+// stops with the setuid line.
+TEST_F(Port, CopieSetuidLesSudoDeLAppelantNeComptentPas) {
+    Reglages r;
+    r.uid = 1000;
+    r.uid_effectif = 0;
+    r.environnement = {{"SUDO_UID", "50003"}, {"SUDO_GID", "42"}, {"HOME", "/home/ann"}};
+    monter(r, {{0, A_0x378}});
+    std::string message;
+    EXPECT_FALSE(ppdev::prendre(0x378, message));
+    EXPECT_EQ(message,
+              "eeprom9x46: this program is not meant to be setuid or setgid (nor to hold file "
+              "capabilities): start it through sudo instead\n");
+    EXPECT_THAT(journal(), ElementsAreArray(suivies(prise_parport0, {"PPRELEASE", "close 3"})));
+    EXPECT_EQ(faux_systeme::environnement(), r.environnement);
+}
+
+// ---- What the editor's process gives up ----------------------------------
+
+// On the direct path the I/O permission would pass to the editor through
+// fork and exec: the backend has the interpreter give it up in between.
+// ppdev's descriptor is close-on-exec already, so nothing is registered.
+TEST_F(Port, LAccesDirectEstRenduDansLeProcessusDeLEditeur) {
+    monter(Reglages{}, {}, true);
+    std::string message;
+    ASSERT_TRUE(ppdev::prendre(0x378, message)) << message;
+    void (*f)() = faux_systeme::avant_exec();
+    ASSERT_NE(f, nullptr);
+    faux_systeme::effacer_journal();
+    f();
+    EXPECT_THAT(journal(), ElementsAreArray(Lignes{"ioperm 0x378 3 0"}));
+    ppdev::liberer();
+    EXPECT_EQ(faux_systeme::avant_exec(), nullptr);
+
+    monter(Reglages{}, {{0, A_0x378}});
+    ASSERT_TRUE(ppdev::prendre(0x378, message)) << message;
+    EXPECT_EQ(faux_systeme::avant_exec(), nullptr);
+}
+
 struct CasRetour {
     const char* nom;
     void (*regler)(Reglages&);

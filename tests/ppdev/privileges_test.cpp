@@ -1,4 +1,5 @@
-// Whether a root process started through sudo goes back to its user.
+// Whether a root process started through sudo goes back to its user, and
+// which copies are refused as setuid.
 #include <gtest/gtest.h>
 
 #include "platform/ppdev/ppdev.h"
@@ -9,6 +10,7 @@ namespace {
 
 struct CasAbandon {
     const char* nom;
+    uid_t ruid;
     uid_t euid;
     const char* sudo_uid;  // nullptr: unset
     const char* sudo_gid;
@@ -21,7 +23,7 @@ class Decision : public ::testing::TestWithParam<CasAbandon> {};
 
 TEST_P(Decision, SuitSudoSeulementQuandOnEstRoot) {
     const CasAbandon& c = GetParam();
-    const Abandon a = ppdev::decider_abandon(c.euid, c.sudo_uid, c.sudo_gid);
+    const Abandon a = ppdev::decider_abandon(c.ruid, c.euid, c.sudo_uid, c.sudo_gid);
     EXPECT_EQ(a.genre, c.genre);
     if (c.genre == Abandon::abandonner) {
         EXPECT_EQ(a.uid, c.uid);
@@ -32,31 +34,67 @@ TEST_P(Decision, SuitSudoSeulementQuandOnEstRoot) {
 constexpr auto G = Abandon::garder;
 constexpr auto A = Abandon::abandonner;
 constexpr auto R = Abandon::refuser;
+constexpr auto S = Abandon::emprunte;
 
 INSTANTIATE_TEST_SUITE_P(
     Cas, Decision,
     ::testing::Values(
-        CasAbandon{"sudo", 0, "1000", "1000", A, 1000, 1000},
-        CasAbandon{"groupe_autre_que_l_uid", 0, "1001", "100", A, 1001, 100},
-        CasAbandon{"plus_grand_id_valide", 0, "4294967294", "4294967294", A, 4294967294u,
+        CasAbandon{"sudo", 0, 0, "1000", "1000", A, 1000, 1000},
+        CasAbandon{"groupe_autre_que_l_uid", 0, 0, "1001", "100", A, 1001, 100},
+        CasAbandon{"plus_grand_id_valide", 0, 0, "4294967294", "4294967294", A, 4294967294u,
                    4294967294u},
-        CasAbandon{"root_sans_sudo", 0, nullptr, nullptr, G, 0, 0},
-        CasAbandon{"root_sans_sudo_gid_seul", 0, nullptr, "1000", G, 0, 0},
-        CasAbandon{"utilisateur_ordinaire", 1000, "1000", "1000", G, 0, 0},
-        CasAbandon{"utilisateur_ordinaire_sudo_invalide", 1000, "abc", nullptr, G, 0, 0},
-        CasAbandon{"sudo_depuis_root", 0, "0", "0", G, 0, 0},
-        CasAbandon{"uid_vide", 0, "", "1000", R, 0, 0},
-        CasAbandon{"uid_lettres", 0, "abc", "1000", R, 0, 0},
-        CasAbandon{"uid_negatif", 0, "-1", "1000", R, 0, 0},
-        CasAbandon{"uid_signe_plus", 0, "+1000", "1000", R, 0, 0},
-        CasAbandon{"uid_espace", 0, " 1000", "1000", R, 0, 0},
-        CasAbandon{"uid_suivi_de_lettres", 0, "1000x", "1000", R, 0, 0},
-        CasAbandon{"uid_hexadecimal", 0, "0x3e8", "1000", R, 0, 0},
-        CasAbandon{"uid_moins_un_en_clair", 0, "4294967295", "1000", R, 0, 0},
-        CasAbandon{"uid_trop_grand", 0, "99999999999999999999", "1000", R, 0, 0},
-        CasAbandon{"gid_absent", 0, "1000", nullptr, R, 0, 0},
-        CasAbandon{"gid_lettres", 0, "1000", "users", R, 0, 0},
-        CasAbandon{"gid_moins_un", 0, "1000", "-1", R, 0, 0}),
+        CasAbandon{"root_sans_sudo", 0, 0, nullptr, nullptr, G, 0, 0},
+        CasAbandon{"root_sans_sudo_gid_seul", 0, 0, nullptr, "1000", G, 0, 0},
+        CasAbandon{"utilisateur_ordinaire", 1000, 1000, "1000", "1000", G, 0, 0},
+        CasAbandon{"utilisateur_ordinaire_sudo_invalide", 1000, 1000, "abc", nullptr, G, 0, 0},
+        CasAbandon{"sudo_depuis_root", 0, 0, "0", "0", G, 0, 0},
+        CasAbandon{"uid_vide", 0, 0, "", "1000", R, 0, 0},
+        CasAbandon{"uid_lettres", 0, 0, "abc", "1000", R, 0, 0},
+        CasAbandon{"uid_negatif", 0, 0, "-1", "1000", R, 0, 0},
+        CasAbandon{"uid_signe_plus", 0, 0, "+1000", "1000", R, 0, 0},
+        CasAbandon{"uid_espace", 0, 0, " 1000", "1000", R, 0, 0},
+        CasAbandon{"uid_suivi_de_lettres", 0, 0, "1000x", "1000", R, 0, 0},
+        CasAbandon{"uid_hexadecimal", 0, 0, "0x3e8", "1000", R, 0, 0},
+        CasAbandon{"uid_moins_un_en_clair", 0, 0, "4294967295", "1000", R, 0, 0},
+        CasAbandon{"uid_trop_grand", 0, 0, "99999999999999999999", "1000", R, 0, 0},
+        CasAbandon{"gid_absent", 0, 0, "1000", nullptr, R, 0, 0},
+        CasAbandon{"gid_lettres", 0, 0, "1000", "users", R, 0, 0},
+        CasAbandon{"gid_moins_un", 0, 0, "1000", "-1", R, 0, 0},
+        // A setuid-root copy: its caller wrote SUDO_*, so they count for nothing.
+        CasAbandon{"setuid_root_sudo_de_l_appelant", 1000, 0, "50003", "42", S, 0, 0},
+        CasAbandon{"setuid_root_sudo_root", 1000, 0, "0", "0", S, 0, 0},
+        CasAbandon{"setuid_root_sans_sudo", 1000, 0, nullptr, nullptr, S, 0, 0},
+        CasAbandon{"setuid_vers_un_utilisateur", 0, 1000, "1000", "1000", S, 0, 0}),
+    [](const auto& info) { return std::string(info.param.nom); });
+
+// ---- Copies that run with their owner's rights ---------------------------
+
+struct CasCopie {
+    const char* nom;
+    uid_t ruid, euid;
+    gid_t rgid, egid;
+    unsigned long at_secure;
+    bool refusee;
+};
+
+class Copie : public ::testing::TestWithParam<CasCopie> {};
+
+TEST_P(Copie, RefuseeQuandElleAPlusDeDroitsQueSonAppelant) {
+    const CasCopie& c = GetParam();
+    EXPECT_EQ(ppdev::privileges_empruntes(c.ruid, c.euid, c.rgid, c.egid, c.at_secure), c.refusee);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, Copie,
+    ::testing::Values(CasCopie{"utilisateur", 1000, 1000, 1000, 1000, 0, false},
+                      CasCopie{"root_ou_sudo", 0, 0, 0, 0, 0, false},
+                      CasCopie{"setuid_root", 1000, 0, 1000, 1000, 0, true},
+                      CasCopie{"setuid_vers_un_utilisateur", 0, 1000, 0, 0, 0, true},
+                      CasCopie{"setgid", 1000, 1000, 1000, 42, 0, true},
+                      CasCopie{"setgid_root_lance_par_root", 0, 0, 0, 42, 0, true},
+                      // File capabilities or a security module: the ids say nothing.
+                      CasCopie{"at_secure", 1000, 1000, 1000, 1000, 1, true},
+                      CasCopie{"at_secure_root", 0, 0, 0, 0, 1, true}),
     [](const auto& info) { return std::string(info.param.nom); });
 
 }  // namespace
