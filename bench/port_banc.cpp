@@ -396,7 +396,7 @@ void echantillon_statut() {
     banc_.controle_statut = false;
     if (!banc_.cycle || banc_.statut || banc_.sans_statut_note) return;
     banc_.sans_statut_note = true;
-    journal_noter(banc_.temps, "status: none shown, DO high during the cycle (ends at " +
+    journal_noter(banc_.temps, "status: none shown during the cycle (ends at " +
                                    std::to_string(banc_.fin_cycle) + ")");
 }
 

@@ -236,7 +236,7 @@ TEST_F(Cycle, AChipWithoutStatusIsNotedOncePerAction) {
     // once each; L has no look.
     ASSERT_EQ(notes.size(), 3u);
     for (const std::string& n : notes)
-        EXPECT_EQ(sans_temps(n).rfind("status: none shown, DO high during the cycle (ends at ", 0), 0u) << n;
+        EXPECT_EQ(sans_temps(n).rfind("status: none shown during the cycle (ends at ", 0), 0u) << n;
 
     // A chip that shows its status has no such line.
     TearDown();
@@ -350,6 +350,24 @@ TEST_F(Cycle, TheSimulatorStopsWithStatus2OnAnInvalidSetting) {
         lu << f.rdbuf();
         EXPECT_EQ(lu.str(), c.ligne);
     }
+}
+
+// --help names both, among the other settings.
+TEST_F(Cycle, HelpNamesTheTwoSettings) {
+    FILE* tube = popen((std::string("'") + SIMULATEUR + "' --help").c_str(), "r");
+    ASSERT_NE(tube, nullptr);
+    std::string texte;
+    char tampon[256];
+    size_t n;
+    while ((n = fread(tampon, 1, sizeof tampon, tube)) > 0) texte.append(tampon, n);
+    EXPECT_EQ(pclose(tube), 0);
+    EXPECT_NE(texte.find("\n  EEPROM9X46_SIM_CYCLE_US  the chip's programming cycle in microseconds:\n"
+                         "                           100 to 30000 (default 10000)\n"),
+              std::string::npos)
+        << texte;
+    EXPECT_NE(texte.find("\n  EEPROM9X46_SIM_STATUS    0 for a chip that never shows busy on DO (default 1)\n"),
+              std::string::npos)
+        << texte;
 }
 
 }  // namespace
