@@ -78,7 +78,7 @@ int AttendrePrete() {
     // state is; CS high again shows the status on DO: low busy, high ready.
     Set_CS_SK_DI(1, 0, 0);
     bool occupee_vue = false;
-    uint32_t attendu_us = 0;
+    uint32_t attendu_us = 0;  // the sleeps': the samples' own port time is not counted
     for (int echantillon = 0;; echantillon++) {
         if (Get_DO()) break;
         occupee_vue = true;
@@ -93,7 +93,7 @@ int AttendrePrete() {
     }
     Fin();
     // Ready before any busy was seen: a chip that shows no status, or one
-    // that refused the instruction. Its cycle is waited out as before.
+    // that refused the instruction. The fixed wait covers the first kind.
     if (!occupee_vue) delay(ATTENTE_PROGRAMMATION);
     return 1;
 }
