@@ -1,8 +1,8 @@
 // The simulated bench as the tests see it: an NMC9306 or NMC9346 in the
 // adapter's socket behind a standard parallel port, on a clock of its own.
 //
-// Bench time: every port access takes 1 us, every wait (port_attente) adds its
-// milliseconds. Nothing depends on the real clock, so a session's timeline is
+// Bench time: every port access takes 1 us, every wait (port_attente,
+// port_attente_us) adds its time. Nothing depends on the real clock, so a session's timeline is
 // the same on every run.
 #pragma once
 #include <cstdint>
@@ -51,8 +51,10 @@ bool alimentee();
 bool ecriture_permise();
 bool cycle_en_cours();
 
-// Reads EEPROM9X46_SIM_CHIP, EEPROM9X46_SIM_IMAGE, EEPROM9X46_SIM_TRACE and
-// EEPROM9X46_SIM_LOG and applies those that are set and not empty. On an invalid value it
+// Reads EEPROM9X46_SIM_CHIP, EEPROM9X46_SIM_CYCLE_US (the programming cycle,
+// 100 to 30000 us), EEPROM9X46_SIM_STATUS (0: DO never shows busy),
+// EEPROM9X46_SIM_IMAGE, EEPROM9X46_SIM_TRACE and EEPROM9X46_SIM_LOG and
+// applies those that are set and not empty. On an invalid value it
 // applies nothing more, puts one line naming the variable, the value and what
 // is accepted in erreur, and returns false. The program's port_ouvrir()
 // calls it, and ends with status 2 on failure.

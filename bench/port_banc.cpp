@@ -51,7 +51,11 @@ constexpr uint8_t ALIMENTATION = 0xF0;
 constexpr uint8_t ETAT_FIXE = 0x77;
 constexpr uint8_t BIT_DO = 0x08;
 
-constexpr uint64_t DUREE_CYCLE_US = 10000;  // self-timed programming, the parts' worst case
+// Self-timed programming: the NMC9346's worst case unless a setting says
+// otherwise, within what parts of this family and beyond take.
+constexpr uint32_t DUREE_CYCLE_US = 10000;
+constexpr uint32_t CYCLE_MIN_US = 100;
+constexpr uint32_t CYCLE_MAX_US = 30000;
 constexpr size_t RELEVES_MAX = 100000;      // enough for any session worth reading
 
 // Why the instruction being clocked in will do nothing. Its bits are still
@@ -88,11 +92,21 @@ struct Banc {
     uint16_t valeur = 0;  // the register going out on a READ
     bool sortie = true;   // DO while reading
 
+    uint32_t duree_cycle = DUREE_CYCLE_US;
+    bool statut = true;  // DO shows busy while CS is high during a cycle
+
     bool cycle = false;
     uint64_t fin_cycle = 0;
     Programmation programmation = Programmation::ecriture;
     int registre = 0;
     uint16_t donnee = 0;
+
+    // The link's look at the status: CS raised again after a programming
+    // instruction, no clock since. A chip ready at its first sample is said
+    // once, until something else than programming is sent.
+    bool apres_programmation = false;  // the last instruction was WRITE, ERASE, ERAL or WRAL
+    bool controle_statut = false;      // this frame is such a look, not sampled yet
+    bool sans_statut_note = false;
 
     std::vector<Releve> releves;
 
@@ -123,6 +137,7 @@ int registre_de(uint16_t adresse) { return adresse & ((1 << type_puce().bits_dec
 // A frame starts as CS rises, in the widths of the part in the socket.
 void debut_trame() {
     banc_.selectionnee = true;
+    banc_.controle_statut = banc_.apres_programmation;
     const TypeMemoire9x46& t = type_puce();
     DebutTrame9x46(banc_.trame, t.bits_adresse, t.bits_donnees);
 }
@@ -141,7 +156,7 @@ bool niveau_do() {
     if (banc_.puce == Puce::aucune) return true;  // an empty socket: DO floats high
     if (!banc_.alimentee || !(banc_.donnees & BIT_CS)) return true;  // floats high
     if (en_lecture() && banc_.sans_effet == SansEffet::non) return banc_.sortie;
-    return !banc_.cycle;  // busy 0, ready 1
+    return !(banc_.cycle && banc_.statut);  // busy 0, ready 1
 }
 
 Lignes niveaux() {
@@ -194,6 +209,7 @@ void avancer() {
 }
 
 void front_montant(bool bit) {
+    banc_.controle_statut = false;
     DecodeurTrame9x46& t = banc_.trame;
     switch (BitTrame9x46(t, bit)) {
         case ETAPE_DEPART:
@@ -255,7 +271,7 @@ void programmer(Programmation programmation, int registre, uint16_t donnee) {
         return;
     }
     banc_.cycle = true;
-    banc_.fin_cycle = banc_.temps + DUREE_CYCLE_US;
+    banc_.fin_cycle = banc_.temps + banc_.duree_cycle;
     banc_.programmation = programmation;
     banc_.registre = registre;
     banc_.donnee = donnee;
@@ -274,6 +290,14 @@ void fin_instruction() {
         fin_trame();
         banc_.sans_effet = SansEffet::non;
         return;
+    }
+    // A frame with no start bit (the link's look at the status) changes
+    // nothing of what came before it.
+    if (t.phase != PHASE_DEPART) {
+        const bool programmation = t.phase == PHASE_COMPLETE && t.instruction != INSTR_EWEN &&
+                                   t.instruction != INSTR_EWDS;
+        banc_.apres_programmation = programmation;
+        if (!programmation) banc_.sans_statut_note = false;
     }
     switch (t.phase) {
         case PHASE_CODE:
@@ -351,6 +375,8 @@ void ecrire_donnees(uint8_t valeur) {
         // Power-up: write-disabled, instruction logic afresh, no clock edge.
         banc_.alimentee = true;
         banc_.permise = false;
+        banc_.apres_programmation = false;
+        banc_.sans_statut_note = false;
         if (valeur & BIT_CS)
             debut_trame();
         else
@@ -360,6 +386,18 @@ void ecrire_donnees(uint8_t valeur) {
     }
     if (banc_.puce == Puce::aucune) return;  // nothing in the socket to see the lines
     suivre_lignes(avant, valeur, true);
+}
+
+// A status read. A chip without status (EEPROM9X46_SIM_STATUS=0) shows ready
+// at the first sample of a look while its cycle runs: the link then falls
+// back on its fixed wait. Said once for a run of programming instructions.
+void echantillon_statut() {
+    if (!banc_.controle_statut || !banc_.selectionnee) return;
+    banc_.controle_statut = false;
+    if (!banc_.cycle || banc_.statut || banc_.sans_statut_note) return;
+    banc_.sans_statut_note = true;
+    journal_noter(banc_.temps, "status: none shown during the cycle (ends at " +
+                                   std::to_string(banc_.fin_cycle) + ")");
 }
 
 // Each port access takes 1 us of bench time; it happens at the time before
@@ -434,6 +472,35 @@ bool lire_reglages(std::string& erreur) {
         } else {
             erreur = std::string("invalid EEPROM9X46_SIM_CHIP \"") + v +
                      "\": accepted values are 9306, 9346 (the default) and none (an empty socket)";
+            return false;
+        }
+    }
+    if (const char* v = valeur_variable("EEPROM9X46_SIM_CYCLE_US")) {
+        // Digits alone: no sign, no blank, no unit.
+        uint32_t us = 0;
+        bool chiffres = true;
+        for (const char* c = v; *c && chiffres; c++) {
+            chiffres = *c >= '0' && *c <= '9';
+            if (chiffres && us <= CYCLE_MAX_US) us = us * 10 + static_cast<uint32_t>(*c - '0');
+        }
+        if (!chiffres || us < CYCLE_MIN_US || us > CYCLE_MAX_US) {
+            erreur = std::string("invalid EEPROM9X46_SIM_CYCLE_US \"") + v +
+                     "\": accepted values are whole microseconds from " + std::to_string(CYCLE_MIN_US) +
+                     " to " + std::to_string(CYCLE_MAX_US) + " (the default " +
+                     std::to_string(DUREE_CYCLE_US) + ")";
+            return false;
+        }
+        banc_.duree_cycle = us;
+    }
+    if (const char* v = valeur_variable("EEPROM9X46_SIM_STATUS")) {
+        if (std::strcmp(v, "0") == 0) {
+            banc_.statut = false;
+        } else if (std::strcmp(v, "1") == 0) {
+            banc_.statut = true;
+        } else {
+            erreur = std::string("invalid EEPROM9X46_SIM_STATUS \"") + v +
+                     "\": accepted values are 1 (the default: DO low while a programming cycle runs) "
+                     "and 0 (a chip that never shows busy)";
             return false;
         }
     }
@@ -552,6 +619,7 @@ uint8_t port_lire(uint16_t adresse) {
         valeur = banc_.donnees;
     } else if (est_base(adresse - 1)) {
         valeur = banc::ETAT_FIXE | (banc::niveau_do() ? banc::BIT_DO : 0);
+        banc::echantillon_statut();
     } else if (est_base(adresse - 2)) {
         // Bits 6 and 7 are not latched and read high.
         valeur = static_cast<uint8_t>(banc_.controle | 0xC0);
@@ -562,6 +630,12 @@ uint8_t port_lire(uint16_t adresse) {
 
 void port_attente(uint16_t ms) {
     banc_.temps += static_cast<uint64_t>(ms) * 1000;
+    banc::avancer();
+    banc::trace_vider();
+}
+
+void port_attente_us(uint32_t us) {
+    banc_.temps += us;
     banc::avancer();
     banc::trace_vider();
 }

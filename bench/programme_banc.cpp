@@ -14,6 +14,9 @@ const char description[] =
     "  EEPROM9X46_SIM_CHIP   the part in the socket: 9346 (default), 9306, or none\n"
     "  EEPROM9X46_SIM_IMAGE  a file that keeps the chip's content between sessions\n"
     "  EEPROM9X46_SIM_TRACE  a file that receives a VCD waveform of the lines\n"
-    "  EEPROM9X46_SIM_LOG    a file that receives a log of the chip's instructions\n";
+    "  EEPROM9X46_SIM_LOG    a file that receives a log of the chip's instructions\n"
+    "  EEPROM9X46_SIM_CYCLE_US  the chip's programming cycle in microseconds:\n"
+    "                           100 to 30000 (default 10000)\n"
+    "  EEPROM9X46_SIM_STATUS    0 for a chip that never shows busy on DO (default 1)\n";
 
 }  // namespace programme

@@ -14,6 +14,7 @@ namespace {
 uint16_t relu9x46[REGISTRES_MAX9x46];
 
 const char* const PAS_DE_REPONSE = "Erreur : la m\202moire ne r\202pond pas (aliment\202e ?).";
+const char* const OCCUPEE = "Erreur : m\202moire toujours occup\202e.";
 
 uint16_t NbRegistres() { return TypeCourant9x46().nb_registres; }
 
@@ -56,7 +57,9 @@ void ToucheProgrammer9x46() {
     const Bilan9x46 bilan = ProgrammerEtVerifier(buffer9x46, NbRegistres(), relu9x46, nullptr);
     if (Interrompu(bilan)) return;
     AfficheBuffer9x46();
-    if (bilan.resultat == RESULTAT_SANS_REPONSE)
+    if (bilan.resultat == RESULTAT_OCCUPEE)
+        AfficheMessage9x46(OCCUPEE);
+    else if (bilan.resultat == RESULTAT_SANS_REPONSE)
         AfficheMessage9x46(PAS_DE_REPONSE);
     else if (bilan.resultat == RESULTAT_DIFFERE)
         AfficheMessage9x46("Erreur : m\202moire non programm\202e (verrouill\202e ?).");
@@ -67,9 +70,11 @@ void ToucheProgrammer9x46() {
 void ToucheEffacer9x46() {
     const Bilan9x46 bilan = EffacerEtVerifier(NbRegistres(), relu9x46, nullptr);
     if (Interrompu(bilan)) return;
-    if (bilan.resultat != RESULTAT_SANS_REPONSE) CopierDansImage();
+    if (bilan.resultat != RESULTAT_SANS_REPONSE && bilan.resultat != RESULTAT_OCCUPEE) CopierDansImage();
     AfficheBuffer9x46();
-    if (bilan.resultat == RESULTAT_SANS_REPONSE)
+    if (bilan.resultat == RESULTAT_OCCUPEE)
+        AfficheMessage9x46(OCCUPEE);
+    else if (bilan.resultat == RESULTAT_SANS_REPONSE)
         AfficheMessage9x46(PAS_DE_REPONSE);
     else if (bilan.resultat == RESULTAT_DIFFERE)
         AfficheMessage9x46("Erreur : m\202moire non effac\202e (verrouill\202e ?).");
@@ -100,9 +105,11 @@ void ToucheEffacerCase9x46() {
     // to compare it with.
     const Bilan9x46 bilan = EffacerCaseEtVerifier(static_cast<uint16_t>(case_eff), NbRegistres(), relu9x46, nullptr);
     if (Interrompu(bilan)) return;
-    if (bilan.resultat != RESULTAT_SANS_REPONSE) CopierDansImage();
+    if (bilan.resultat != RESULTAT_SANS_REPONSE && bilan.resultat != RESULTAT_OCCUPEE) CopierDansImage();
     AfficheBuffer9x46();
-    if (bilan.resultat == RESULTAT_SANS_REPONSE)
+    if (bilan.resultat == RESULTAT_OCCUPEE)
+        AfficheMessage9x46(OCCUPEE);
+    else if (bilan.resultat == RESULTAT_SANS_REPONSE)
         AfficheMessage9x46(PAS_DE_REPONSE);
     else if (bilan.resultat == RESULTAT_DIFFERE)
         AfficheMessage9x46("Erreur : case %i non effac\202e (verrouill\202e ?).", case_eff);

@@ -12,7 +12,18 @@ uint8_t ERASE = 0x20;
 
 namespace {
 
-constexpr uint16_t ATTENTE_PROGRAMMATION = 10;  // ms, the parts' worst case
+// EWEN and EWDS, and a programming cycle on a chip that shows no status:
+// the NMC9346's worst case.
+constexpr uint16_t ATTENTE_PROGRAMMATION = 10;  // ms
+
+// The ready poll. Beyond the slowest part's cycle (15 ms, whole-chip writes
+// of low-voltage parts included), a chip still busy is not going to finish.
+constexpr uint32_t BORNE_OCCUPEE_US = 25000;
+// The first samples come at the port's own pace: a chip without status shows
+// it at the first one. Then short sleeps keep the processor idle through the
+// cycle without adding much to its end.
+constexpr int ECHANTILLONS_RAPIDES = 4;
+constexpr uint32_t PAS_US = 100;
 
 const TypeMemoire9x46* type_lien = &TYPES9x46[0];
 
@@ -62,17 +73,59 @@ void Fin() {
 void ChoisirTypeLien9x46(const TypeMemoire9x46& type) { type_lien = &type; }
 const TypeMemoire9x46& TypeLien9x46() { return *type_lien; }
 
-int Commande(uint8_t fonction) {
-    uint8_t code = fonction;
-    if (code != ENABLE && code != DISABLE && code != ERASE) return 0;
-    // The byte's bits 5 and 4 choose the instruction; they lead the address
-    // field, whose other bits go out as 0.
+int AttendrePrete() {
+    // The end state has just taken CS low, held by the port as every line
+    // state is; CS high again shows the status on DO: low busy, high ready.
+    Set_CS_SK_DI(1, 0, 0);
+    bool occupee_vue = false;
+    uint32_t attendu_us = 0;  // the sleeps': the samples' own port time is not counted
+    for (int echantillon = 0;; echantillon++) {
+        if (Get_DO()) break;
+        occupee_vue = true;
+        if (attendu_us >= BORNE_OCCUPEE_US) {
+            Fin();
+            return 0;
+        }
+        if (echantillon + 1 >= ECHANTILLONS_RAPIDES) {
+            attendre_us(PAS_US);
+            attendu_us += PAS_US;
+        }
+    }
+    Fin();
+    // Ready before any busy was seen: a chip that shows no status, or one
+    // that refused the instruction. The fixed wait covers the first kind.
+    if (!occupee_vue) delay(ATTENTE_PROGRAMMATION);
+    return 1;
+}
+
+namespace {
+
+// The byte's bits 5 and 4 choose the instruction; they lead the address
+// field, whose other bits go out as 0.
+void EnvoieSpecial(uint8_t code) {
     const int bits = type_lien->bits_adresse;
     const uint32_t marque = (code >> 4) & 3;
     EnvoieInstruction(OPCODE_SPECIAL, marque << (bits - 2));
     Fin();
+}
+
+}  // namespace
+
+int Commande(uint8_t fonction) {
+    uint8_t code = fonction;
+    if (code != ENABLE && code != DISABLE && code != ERASE) return 0;
+    if (code == ERASE) {
+        EraseAll();
+        return 1;
+    }
+    EnvoieSpecial(code);
     delay(ATTENTE_PROGRAMMATION);
     return 1;
+}
+
+int EraseAll() {
+    EnvoieSpecial(ERASE);
+    return AttendrePrete();
 }
 
 uint16_t Read(uint8_t adresse) {
@@ -105,8 +158,8 @@ void Write(uint8_t adresse, uint16_t data) {
     Fin();
 }
 
-void Erase(uint8_t adresse) {
+int Erase(uint8_t adresse) {
     EnvoieInstruction(OPCODE_ERASE, adresse);
     Fin();
-    delay(ATTENTE_PROGRAMMATION);
+    return AttendrePrete();
 }

@@ -41,9 +41,19 @@ extern uint8_t ENABLE;   // EWEN
 extern uint8_t DISABLE;  // EWDS
 extern uint8_t ERASE;    // ERAL: erase all
 
-// Sends EWEN, EWDS or ERAL and waits 10 ms; returns 1. Any other byte is
-// refused: 0, nothing sent, no wait.
+// Sends EWEN or EWDS and waits 10 ms, or ERAL and waits for its end
+// (EraseAll); returns 1. Any other byte is refused: 0, nothing sent, no wait.
 int Commande(uint8_t fonction);
+
+// ERAL, then the wait for its end; as AttendrePrete.
+int EraseAll();
+
+// After a programming instruction (WRITE, ERASE, ERAL): CS up again, then DO
+// sampled until the chip shows ready (DO high), up to 25 ms of sleeps in
+// steps of 100 us; CS low again. A chip ready at the first sample shows no
+// status and gets the fixed 10 ms. Returns 1 when ready, 0 when the chip was
+// still busy at the bound.
+int AttendrePrete();
 
 // READ, WRITE and ERASE of one register; the address is masked to the
 // type's address width (6 bits for the NMC9306 and NMC9346).
@@ -52,8 +62,8 @@ uint16_t Read(uint8_t adresse);
 // DO was not low at the dummy bit (no chip, or one without supply). *valeur
 // gets the sampled levels either way.
 int ReadRepond(uint8_t adresse, uint16_t* valeur);
-void Write(uint8_t adresse, uint16_t data);
-void Erase(uint8_t adresse);  // waits 10 ms after the frame
+void Write(uint8_t adresse, uint16_t data);  // the frame alone: the caller waits (AttendrePrete)
+int Erase(uint8_t adresse);                  // then the wait for its end, as AttendrePrete
 
 // --- Runs of registers ----------------------------------------------------
 
@@ -62,8 +72,10 @@ void Erase(uint8_t adresse);  // waits 10 ms after the frame
 // filled with the sampled levels all the same).
 int ReadAll(uint16_t* tampon, uint8_t nb_reg);
 
-// Programs registers 0 to nb_reg - 1 from tampon, 10 ms after each.
-void WriteAll(const uint16_t* tampon, uint8_t nb_reg);
+// Programs registers 0 to nb_reg - 1 from tampon, each WRITE followed by the
+// wait for its end. Returns 1, or 0 when the chip stayed busy: the run stops
+// there.
+int WriteAll(const uint16_t* tampon, uint8_t nb_reg);
 
 // --- Whole-memory operations with their checks ----------------------------
 //
@@ -97,12 +109,15 @@ uint16_t Comparer9x46(const uint16_t* relu, const uint16_t* attendu, uint16_t nb
 // Programs registers 0 to nb_reg - 1 from image (as WriteAll), then reads
 // them back into relu and compares. No EWEN or EWDS: the chip is programmed
 // in the write state it is in. A run stopped by a signal ends after the
-// register in flight has had its time.
+// register in flight has had its time. A chip still busy at the bound ends
+// the run at once with OCCUPEE: nothing more is sent, relu is not filled.
 Bilan9x46 ProgrammerEtVerifier(const uint16_t* image, uint16_t nb_reg, uint16_t* relu, uint8_t* differe);
 
-// ERAL, then the registers read back into relu and checked against 0xFFFF.
+// ERAL, then the registers read back into relu and checked against 0xFFFF;
+// OCCUPEE and no read-back when the chip stays busy.
 Bilan9x46 EffacerEtVerifier(uint16_t nb_reg, uint16_t* relu, uint8_t* differe);
 
 // ERASE of one register, then registers 0 to nb_reg - 1 read back into relu;
 // only the erased register is checked, and only when it lies below nb_reg.
+// OCCUPEE and no read-back when the chip stays busy.
 Bilan9x46 EffacerCaseEtVerifier(uint16_t adresse, uint16_t nb_reg, uint16_t* relu, uint8_t* differe);

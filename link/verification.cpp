@@ -2,7 +2,6 @@
 // the program: they report, the caller words it.
 #include "link9x46.h"
 
-#include "platform/delai.h"
 #include "platform/signaux.h"
 
 Bilan9x46 LireAvecPresence(uint16_t* tampon, uint16_t nb_reg) {
@@ -50,20 +49,19 @@ Bilan9x46 ProgrammerEtVerifier(const uint16_t* image, uint16_t nb_reg, uint16_t*
     for (uint16_t registre = 0; registre < nb_reg; registre++) {
         if (signal_de_fin()) return {RESULTAT_INTERROMPU, faits, 0};
         Write(static_cast<uint8_t>(registre), image[registre]);
-        // The chip reports no end of cycle that we read: wait out its worst case.
-        delay(10);
+        if (!AttendrePrete()) return {RESULTAT_OCCUPEE, faits, 0};
         faits++;
     }
     return Verifier(image, nb_reg, relu, differe, faits);
 }
 
 Bilan9x46 EffacerEtVerifier(uint16_t nb_reg, uint16_t* relu, uint8_t* differe) {
-    Commande(ERASE);
+    if (!EraseAll()) return {RESULTAT_OCCUPEE, 0, 0};
     return Verifier(nullptr, nb_reg, relu, differe, 0);
 }
 
 Bilan9x46 EffacerCaseEtVerifier(uint16_t adresse, uint16_t nb_reg, uint16_t* relu, uint8_t* differe) {
-    Erase(static_cast<uint8_t>(adresse));
+    if (!Erase(static_cast<uint8_t>(adresse))) return {RESULTAT_OCCUPEE, 0, 0};
     Bilan9x46 bilan = LireAvecPresence(relu, nb_reg);
     bilan.nb_faits = 1;
     if (differe)

@@ -35,3 +35,6 @@ uint8_t port_lire(uint16_t adresse);
 // Told of each millisecond wait once it has elapsed, so that a backend that
 // keeps its own time (the bench) can count it. The real port ignores it.
 void port_attente(uint16_t ms);
+
+// The same for each microsecond wait (attendre_us).
+void port_attente_us(uint32_t us);

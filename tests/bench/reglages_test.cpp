@@ -791,9 +791,11 @@ TEST_F(Reglages, LeJournalDitCeQueLaPuceADecodeOuRefuseAuFilDeLEau) {
     Write(5, 0xABCD);              // locked: 100180 to 100339
     Commande(ENABLE);              // 100340 to 100403, then 10 ms
     Write(5, 0xABCD);              // 110404 to 110563: the cycle runs until 120563
-    Commande(ERASE);               // 110564: the start bit rises at 110575; ends at 110627
-    AlimOFF();                     // 120628
-    Read(5);                       // 120629 to 120805, the supply off: CS rises at 120632
+    Commande(ERASE);               // 110564: the start bit rises at 110575; ends at 110627,
+                                   // then the WRITE's cycle on DO: CS up at 110629, samples
+                                   // from 110630, ready at 120632, CS down at 120634
+    AlimOFF();                     // 120635
+    Read(5);                       // 120636 to 120812, the supply off: CS rises at 120639
     banc::terminer();
 
     std::vector<std::string> vues = lignes_de(lire(journal));
@@ -813,10 +815,10 @@ TEST_F(Reglages, LeJournalDitCeQueLaPuceADecodeOuRefuseAuFilDeLEau) {
     // then the READ that nothing took.
     std::vector<std::string> reste(vues.begin() + attendu.size(), vues.end());
     ASSERT_EQ(reste.size(), 79u);
-    EXPECT_EQ(reste.front(), "120632 fault: line driven high with the supply off");
+    EXPECT_EQ(reste.front(), "120639 fault: line driven high with the supply off");
     for (size_t i = 0; i + 1 < reste.size(); i++)
         EXPECT_NE(reste[i].find(" fault: line driven high with the supply off"), std::string::npos) << reste[i];
-    EXPECT_EQ(reste.back(), "120805 READ 05 ignored: no supply");
+    EXPECT_EQ(reste.back(), "120812 READ 05 ignored: no supply");
     EXPECT_EQ(banc::contenu(5), 0xABCD);
 }
 

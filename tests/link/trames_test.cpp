@@ -29,7 +29,8 @@ protected:
 
 // The data-register values of a frame, written the way a logic analyser
 // shows it: "S" the seven start states, a '0' or '1' one clock pulse with
-// DI at that level, "r" one read pulse (DI low), "E" the end state.
+// DI at that level, "r" one read pulse (DI low), "E" the end state, "P" the
+// look at the ready status after a programming instruction (CS up, CS down).
 std::vector<uint8_t> trame(const std::string& forme, uint8_t alim = 0xF0) {
     std::vector<uint8_t> v;
     for (char c : forme) {
@@ -44,6 +45,10 @@ std::vector<uint8_t> trame(const std::string& forme, uint8_t alim = 0xF0) {
                 for (uint8_t x : {0x0C, 0x0E, 0x0C}) v.push_back(alim | x);
                 break;
             case 'E': v.push_back(alim); break;
+            case 'P':
+                v.push_back(alim | 0x04);
+                v.push_back(alim);
+                break;
             default: break;  // spacing for the reader
         }
     }
@@ -82,14 +87,16 @@ struct CasTrame {
 
 const CasTrame TRAMES[] = {
     {"EWDS", [] { Commande(DISABLE); }, "S 00000000 E", {10}},
-    {"ERAL", [] { Commande(ERASE); }, "S 00100000 E", {10}},
+    // The recording port shows DO high at once: a chip without status, which
+    // gets the fixed 10 ms.
+    {"ERAL", [] { Commande(ERASE); }, "S 00100000 E P", {10}},
     {"READ 5", [] { Read(5); }, "S 10000101 rrrrrrrrrrrrrrrr E", {}},
     {"READ 0x45 masked", [] { Read(0x45); }, "S 10000101 rrrrrrrrrrrrrrrr E", {}},
     {"READ 0xFF masked", [] { Read(0xFF); }, "S 10111111 rrrrrrrrrrrrrrrr E", {}},
     {"WRITE 0 0x8001", [] { Write(0, 0x8001); }, "S 01000000 1000000000000001 E", {}},
     {"WRITE 0x7F 0x1234", [] { Write(0x7F, 0x1234); }, "S 01111111 0001001000110100 E", {}},
-    {"ERASE 63", [] { Erase(63); }, "S 11111111 E", {10}},
-    {"ERASE 64 masked", [] { Erase(64); }, "S 11000000 E", {10}},
+    {"ERASE 63", [] { Erase(63); }, "S 11111111 E P", {10}},
+    {"ERASE 64 masked", [] { Erase(64); }, "S 11000000 E P", {10}},
 };
 
 TEST_F(Trames, EveryKindOfFrameLineStateByLineState) {
@@ -116,7 +123,7 @@ TEST_F(Trames, FramesWithTheSupplyOffKeepItOff) {
     port_ecrire(0x378, 0x00);
     faux_port::effacer_journal();
     Erase(1);
-    EXPECT_EQ(faux_port::ecritures(0x378), trame("S 11000001 E", 0x00));
+    EXPECT_EQ(faux_port::ecritures(0x378), trame("S 11000001 E P", 0x00));
 }
 
 TEST_F(Trames, ReadSamplesDOAtTheDummyBitThenAfterSKHasFallenInTheDataPhase) {

@@ -15,6 +15,13 @@ std::vector<Evenement> journal;
 std::map<uint16_t, uint8_t> registres;
 std::function<uint8_t(int)> fournisseur_etat;
 int lectures_etat = 0;
+std::function<uint8_t(int)> fournisseur_statut;
+int lectures_statut = 0;
+bool regard = false;  // CS high, no clock since it rose
+
+bool est_donnees(uint16_t adresse) {
+    return adresse == 0x278 || adresse == 0x378 || adresse == 0x3BC;
+}
 
 bool est_etat(uint16_t adresse) {
     return adresse == 0x279 || adresse == 0x379 || adresse == 0x3BD;
@@ -25,6 +32,7 @@ bool est_etat(uint16_t adresse) {
 Evenement ecriture(uint16_t adresse, uint8_t valeur) { return {Genre::ecriture, adresse, valeur, 0}; }
 Evenement lecture(uint16_t adresse, uint8_t valeur) { return {Genre::lecture, adresse, valeur, 0}; }
 Evenement attente(uint16_t ms) { return {Genre::attente, 0, 0, ms}; }
+Evenement pause(uint32_t us) { return {Genre::pause, 0, 0, 0, us}; }
 
 std::string texte(const Evenement& e) {
     char t[48];
@@ -32,6 +40,7 @@ std::string texte(const Evenement& e) {
         case Genre::ecriture: std::snprintf(t, sizeof t, "out(0x%03X, 0x%02X)", e.adresse, e.valeur); break;
         case Genre::lecture: std::snprintf(t, sizeof t, "in(0x%03X) = 0x%02X", e.adresse, e.valeur); break;
         case Genre::attente: std::snprintf(t, sizeof t, "wait(%u ms)", e.ms); break;
+        case Genre::pause: std::snprintf(t, sizeof t, "wait(%u us)", e.us); break;
     }
     return t;
 }
@@ -41,6 +50,9 @@ void reinitialiser() {
     registres.clear();
     fournisseur_etat = nullptr;
     lectures_etat = 0;
+    fournisseur_statut = nullptr;
+    lectures_statut = 0;
+    regard = false;
 }
 
 void effacer_journal() { journal.clear(); }
@@ -55,16 +67,24 @@ std::vector<uint8_t> ecritures(uint16_t adresse) {
 }
 
 void etat(std::function<uint8_t(int)> fournisseur) { fournisseur_etat = std::move(fournisseur); }
+void statut(std::function<uint8_t(int)> fournisseur) { fournisseur_statut = std::move(fournisseur); }
 
 std::vector<Trame> trames(uint16_t base) {
     std::vector<Trame> v;
     uint8_t avant = 0;
     DecodeurTrame9x46 d{};
+    bool horloge = false;  // a rising SK since CS rose
     for (const Evenement& e : journal) {
         if (e.genre != Genre::ecriture || e.adresse != base) continue;
-        if (!(avant & 0x04) && (e.valeur & 0x04)) DebutTrame9x46(d, 6, 16);
-        if ((avant & 0x04) && !(avant & 0x02) && (e.valeur & 0x02)) BitTrame9x46(d, (e.valeur >> 3) & 1);
-        if ((avant & 0x04) && !(e.valeur & 0x04)) {
+        if (!(avant & 0x04) && (e.valeur & 0x04)) {
+            DebutTrame9x46(d, 6, 16);
+            horloge = false;
+        }
+        if ((avant & 0x04) && !(avant & 0x02) && (e.valeur & 0x02)) {
+            BitTrame9x46(d, (e.valeur >> 3) & 1);
+            horloge = true;
+        }
+        if ((avant & 0x04) && !(e.valeur & 0x04) && horloge) {
             // A frame too short to hold an instruction fails the test.
             if (d.phase == PHASE_DEPART || d.phase == PHASE_CODE)
                 throw std::runtime_error("a frame ended before its instruction byte");
@@ -87,13 +107,24 @@ int port_rendre_root(char*, size_t) { return 0; }
 int port_fermer() { return 0; }
 
 void port_ecrire(uint16_t adresse, uint8_t valeur) {
+    if (faux_port::est_donnees(adresse)) {
+        const uint8_t avant = faux_port::registre(adresse);
+        if (!(valeur & 0x04))
+            faux_port::regard = false;
+        else if (!(avant & 0x04))
+            faux_port::regard = true;
+        else if (!(avant & 0x02) && (valeur & 0x02))
+            faux_port::regard = false;
+    }
     faux_port::registres[adresse] = valeur;
     faux_port::journal.push_back(faux_port::ecriture(adresse, valeur));
 }
 
 uint8_t port_lire(uint16_t adresse) {
     uint8_t v;
-    if (faux_port::est_etat(adresse))
+    if (faux_port::est_etat(adresse) && faux_port::regard)
+        v = faux_port::fournisseur_statut ? faux_port::fournisseur_statut(faux_port::lectures_statut++) : 0xFF;
+    else if (faux_port::est_etat(adresse))
         v = faux_port::fournisseur_etat ? faux_port::fournisseur_etat(faux_port::lectures_etat++) : 0xFF;
     else
         v = faux_port::registre(adresse);
@@ -102,3 +133,4 @@ uint8_t port_lire(uint16_t adresse) {
 }
 
 void port_attente(uint16_t ms) { faux_port::journal.push_back(faux_port::attente(ms)); }
+void port_attente_us(uint32_t us) { faux_port::journal.push_back(faux_port::pause(us)); }

@@ -5,26 +5,36 @@
 
 namespace horloge_virtuelle {
 namespace {
-uint64_t temps = 0;
+uint64_t temps_us = 0;
 std::vector<uint16_t> journal;
+std::vector<uint32_t> journal_us;
 std::function<void(uint16_t)> observateur;
 }  // namespace
 
 void reinitialiser() {
-    temps = 0;
+    temps_us = 0;
     journal.clear();
+    journal_us.clear();
     observateur = nullptr;
 }
 
 void sur_attente(std::function<void(uint16_t)> f) { observateur = std::move(f); }
-uint64_t maintenant_ms() { return temps; }
+uint64_t maintenant_ms() { return temps_us / 1000; }
+uint64_t maintenant_us() { return temps_us; }
 const std::vector<uint16_t>& attentes() { return journal; }
+const std::vector<uint32_t>& attentes_us() { return journal_us; }
 
 }  // namespace horloge_virtuelle
 
 void delay(uint16_t ms) {
     if (horloge_virtuelle::observateur) horloge_virtuelle::observateur(ms);
-    horloge_virtuelle::temps += ms;
+    horloge_virtuelle::temps_us += static_cast<uint64_t>(ms) * 1000;
     horloge_virtuelle::journal.push_back(ms);
     port_attente(ms);
+}
+
+void attendre_us(uint32_t us) {
+    horloge_virtuelle::temps_us += us;
+    horloge_virtuelle::journal_us.push_back(us);
+    port_attente_us(us);
 }

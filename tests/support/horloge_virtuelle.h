@@ -1,5 +1,6 @@
-// A virtual clock in place of the real wait: delay() returns at once, adds
-// its milliseconds here and tells the port backend, as the real wait does.
+// A virtual clock in place of the real waits: delay() and attendre_us()
+// return at once, add their time here and tell the port backend, as the real
+// waits do.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -8,8 +9,10 @@
 namespace horloge_virtuelle {
 
 void reinitialiser();
-uint64_t maintenant_ms();
-const std::vector<uint16_t>& attentes();  // every delay() in order
+uint64_t maintenant_ms();  // whole milliseconds of every wait so far
+uint64_t maintenant_us();
+const std::vector<uint16_t>& attentes();     // every delay() in order
+const std::vector<uint32_t>& attentes_us();  // every attendre_us() in order
 
 // Called at the start of each delay(), with its milliseconds: what the
 // screen shows during a wait.
