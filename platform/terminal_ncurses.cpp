@@ -33,6 +33,7 @@
 
 #include <strings.h>
 
+#include "citer.h"
 #include "cp437.h"
 #include "disque.h"
 #include "terminal_codes.h"
@@ -164,7 +165,7 @@ bool utilisable() {
     std::fprintf(stderr,
                  "%s: unusable terminal (TERM=%s): needs a terminal of 80 x 25 that can place "
                  "the cursor and clear the screen\n",
-                 programme(), nom ? nom : "");
+                 programme(), citer(nom).c_str());
     std::exit(1);
 }
 
