@@ -376,6 +376,15 @@ void synchroniser_dossier(int dossier) {
     }
 }
 
+// A folder that was removed (the current one, say) takes no new file, and
+// the kernel says so as EPERM or EACCES on some filesystems: it is a folder
+// that is not there.
+int echec_dans(int dossier, int e) {
+    struct stat d;
+    if (fstat(dossier, &d) == 0 && d.st_nlink == 0) return ENOENT;
+    return e;
+}
+
 // What open(O_TMPFILE) says when the kernel or the filesystem lacks it.
 bool sans_fichier_anonyme(int e) { return e == EOPNOTSUPP || e == EISDIR || e == EINVAL; }
 
@@ -508,7 +517,7 @@ int disque_remplacer(const char* nom, const void* octets, size_t taille, int opt
     const struct stat* modele = existe ? &p.ancien : nullptr;
 
     int fd = openat(p.dossier, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    int e = fd < 0 ? errno : 0;
+    int e = fd < 0 ? echec_dans(p.dossier, errno) : 0;
     if (fd < 0 && !sans_fichier_anonyme(e)) {
         liberer(p);
         return e;
@@ -531,6 +540,7 @@ int disque_remplacer(const char* nom, const void* octets, size_t taille, int opt
     if (fd < 0) {
         fd = creer_nomme(p.dossier, p.base, temporaire, &e);
         if (fd < 0) {
+            e = echec_dans(p.dossier, e);
             liberer(p);
             return e;
         }
@@ -547,7 +557,7 @@ int disque_remplacer(const char* nom, const void* octets, size_t taille, int opt
     // The only moments the temporary file has a name: between its link or
     // creation and this rename.
     if (renameat(p.dossier, temporaire, p.dossier, p.base) != 0) {
-        e = errno;
+        e = echec_dans(p.dossier, errno);
         close(fd);
         unlinkat(p.dossier, temporaire, 0);
         desarmer();
@@ -597,11 +607,12 @@ int disque_essayer(const char* nom) {
         return 0;
     }
     if (!sans_fichier_anonyme(errno)) {
-        e = errno;
+        e = echec_dans(p.dossier, errno);
         liberer(p);
         return e;
     }
     fd = creer_nomme(p.dossier, base_de(cible), temporaire, &e);
+    if (fd < 0) e = echec_dans(p.dossier, e);
     if (fd >= 0) {
         close(fd);
         unlinkat(p.dossier, temporaire, 0);
