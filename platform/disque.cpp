@@ -192,7 +192,7 @@ bool est_temporaire(const char* nom) {
 // kernel), checked against the rule on links when the kernel does not apply
 // it. -1 with the failure; ENOENT when nothing is there.
 int ouvrir_cible(const char* nom, struct stat* s, int* erreur) {
-    for (int essai = 0; essai < 5; essai++) {
+    for (int essai = 0; essai < 100; essai++) {
         int fd = open(nom, O_PATH | O_CLOEXEC);
         if (fd < 0) {
             int e = errno;
@@ -218,7 +218,7 @@ int ouvrir_cible(const char* nom, struct stat* s, int* erreur) {
         }
         // The links moved between the open and the check: again.
     }
-    *erreur = DISQUE_LIEN_REFUSE;
+    *erreur = EAGAIN;  // they never stood still: nothing is followed
     return -1;
 }
 
