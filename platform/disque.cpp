@@ -89,14 +89,31 @@ bool lien_refuse(const struct stat& lien, const struct stat& dossier) {
 
 constexpr int CHANGE = -100;  // the links led elsewhere than expected
 
+// The folders on the way to chemin that are links themselves, each under
+// the same rule (the links they lead through are the kernel's to judge).
+bool chemin_refuse(const char* chemin) {
+    static char prefixe[PATH_MAX], dossier[PATH_MAX];
+    for (const char* barre = std::strchr(chemin + 1, '/'); barre; barre = std::strchr(barre + 1, '/')) {
+        const size_t n = static_cast<size_t>(barre - chemin);
+        std::memcpy(prefixe, chemin, n);
+        prefixe[n] = 0;
+        struct stat l, d;
+        if (lstat(prefixe, &l) != 0 || !S_ISLNK(l.st_mode)) continue;
+        dossier_de(prefixe, dossier);
+        if (stat(dossier, &d) == 0 && lien_refuse(l, d)) return true;
+    }
+    return false;
+}
+
 // Follows the links of nom's last part one by one, as the kernel would, and
-// applies the rule to each. With fin, the end must be that file (CHANGE
+// applies the rule to each, and to the folders on the way that are links. With fin, the end must be that file (CHANGE
 // otherwise); without, an end that is missing or unreachable is no failure.
 int suivre_liens(const char* nom, const struct stat* fin) {
     static char courant[PATH_MAX], dossier[PATH_MAX], lien[PATH_MAX];
     if (std::strlen(nom) >= PATH_MAX) return ENAMETOOLONG;
     std::strcpy(courant, nom);
     for (int n = 0; n < 40; n++) {
+        if (chemin_refuse(courant)) return DISQUE_LIEN_REFUSE;
         struct stat s;
         if (lstat(courant, &s) != 0) return fin ? CHANGE : 0;
         if (!S_ISLNK(s.st_mode)) return fin && !meme_inode(s, *fin) ? CHANGE : 0;

@@ -150,6 +150,26 @@ INSTANTIATE_TEST_SUITE_P(
                 false}),
     [](const ::testing::TestParamInfo<CasLien>& i) { return std::string(i.param.nom); });
 
+// Our own link leads through partage/dossier, a folder link that another
+// user left there: refused as well, and the folder it leads to untouched.
+TEST_F(Partage, UnDossierEnLienDUnAutreSurLeCheminEstRefuse) {
+    if (geteuid() != 0) GTEST_SKIP() << "links of other users are made by root";
+    std::filesystem::create_directory("cible");
+    ecrire("cible/NMC9346.TXT", "$1111\r\n");
+    std::filesystem::create_directory("partage");
+    ASSERT_EQ(chmod("partage", 01777), 0);
+    ASSERT_EQ(symlink((dossier / "cible").c_str(), "partage/dossier"), 0);
+    ASSERT_EQ(lchown("partage/dossier", AUTRE, AUTRE), 0);
+    ASSERT_EQ(symlink("partage/dossier/NMC9346.TXT", "NMC9346.TXT"), 0);
+    EXPECT_EQ(SauverData(), 0);
+    EXPECT_EQ(raison9x46, RAISON_LIEN_REFUSE);
+    EXPECT_EQ(ChargerData(), 0);
+    EXPECT_EQ(raison9x46, RAISON_LIEN_REFUSE);
+    EXPECT_EQ(lire("cible/NMC9346.TXT"), "$1111\r\n");
+    EXPECT_EQ(noms("cible"), std::set<std::string>{"NMC9346.TXT"});
+    for (uint16_t r : buffer9x46) EXPECT_EQ(r, TEMOIN);
+}
+
 // ---- A name swapped while a load looks at it
 
 // The name flips between a link to a register file and a link to a FIFO that
