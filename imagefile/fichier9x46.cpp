@@ -150,8 +150,8 @@ int SauverData() {
     }
 
     // A register file the operator made read-only stays as it is, even for
-    // root, who may write it all the same.
-    // Our own temporary files that a killed save left there go first.
+    // root, who may write it all the same. Our own temporary files that a
+    // killed save left beside it go first.
     int echec = disque_remplacer(NomFichier(), contenu, static_cast<size_t>(taille),
                                  DISQUE_GARDER_PROTEGE | DISQUE_BALAYER, nullptr);
     if (echec != 0) {
