@@ -316,7 +316,9 @@ int placer(const char* nom, Place& p) {
             } else {
                 e = CHANGE;
             }
-            if (e == CHANGE && (e = resoudre(nom, cible)) == 0) e = ouvrir_dossier(cible, &p.ancien, p);
+            // The kernel's name may not be reachable from here (a folder on
+            // the way that this user may not search): by the links' names.
+            if (e != 0 && (e = resoudre(nom, cible)) == 0) e = ouvrir_dossier(cible, &p.ancien, p);
         } else if (e == ENOENT) {
             // Nothing there, the links on the way being allowed: the new
             // file goes where they point.

@@ -170,6 +170,30 @@ TEST_F(Partage, UnDossierEnLienDUnAutreSurLeCheminEstRefuse) {
     for (uint16_t r : buffer9x46) EXPECT_EQ(r, TEMOIN);
 }
 
+// The user works in a folder whose parent it may no longer search: the file
+// is reached from the current folder, and saved and loaded there as before.
+TEST_F(Partage, UnParentFermeNEmpechePasLaSauvegarde) {
+    if (geteuid() != 0) GTEST_SKIP() << "the user is made by root";
+    chmod(dossier.c_str(), 0755);
+    std::filesystem::create_directories("ferme/ici");
+    ecrire("ferme/ici/NMC9346.TXT", "$1111\r\n");
+    for (const char* nom : {"ferme", "ferme/ici", "ferme/ici/NMC9346.TXT"})
+        ASSERT_EQ(chown(nom, PERSONNE, PERSONNE), 0);
+    const std::string ferme = (dossier / "ferme").string();
+    const int issue = dans_un_enfant([&] {
+        if (!devenir(PERSONNE) || chdir("ferme/ici") != 0 || chmod(ferme.c_str(), 0) != 0) return 10;
+        for (int n = 0; n < 64; n++) buffer9x46[n] = 0x3333;
+        if (SauverData() != 1) return 1;
+        buffer9x46[0] = TEMOIN;
+        if (ChargerData() != 1 || buffer9x46[0] != 0x3333) return 2;
+        return 0;
+    });
+    chmod("ferme", 0755);
+    EXPECT_EQ(issue, 0) << "1: the save, 2: the load";
+    EXPECT_EQ(lire("ferme/ici/NMC9346.TXT"), lignes_de(0x3333));
+    EXPECT_EQ(noms("ferme/ici"), std::set<std::string>{"NMC9346.TXT"});
+}
+
 // ---- A name swapped while a load looks at it
 
 // The name flips between a link to a register file and a link to a FIFO that
