@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/citer.h"
 #include "platform/disque.h"
 
 namespace banc {
@@ -50,19 +51,6 @@ std::string base_de(const std::string& chemin) {
 
 }  // namespace
 
-int ouvrir_sortie(const std::string& chemin, std::string& raison) {
-    const int fd = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                          0666);
-    if (fd < 0) {
-        raison = errno == ENXIO ? std::string("it is a FIFO that no program reads")
-                                : std::string("it cannot be created (") + std::strerror(errno) + ")";
-        return -1;
-    }
-    const int drapeaux = ::fcntl(fd, F_GETFL);
-    if (drapeaux >= 0) ::fcntl(fd, F_SETFL, drapeaux & ~O_NONBLOCK);
-    return fd;
-}
-
 bool meme_fichier(const std::string& a, const std::string& b) {
     struct stat sa, sb;
     const bool la = ::stat(a.c_str(), &sa) == 0, lb = ::stat(b.c_str(), &sb) == 0;
@@ -79,30 +67,147 @@ bool meme_fichier(const std::string& a, const std::string& b) {
     return ca == cb;
 }
 
-bool tout_ecrire(int fd, const char* octets, size_t n) {
-    // A reader of a FIFO that went away makes a failed write, not the end of
-    // the program with the terminal left raw.
+namespace {
+
+// Beyond this much waiting for a reader that lags, the trace or log drops it.
+constexpr size_t RESTE_MAX = 1 << 20;
+
+std::string texte_de(int e) {
+    if (e == DISQUE_LIEN_REFUSE) return "it is a symbolic link of another user in a shared folder";
+    if (e == ENXIO) return "it is a FIFO that no program reads";
+    return std::string("it cannot be created (") + disque_texte(e) + ")";
+}
+
+// Writes what it can without waiting; the rest stays in octets. 0, EAGAIN
+// when the reader lags, or the failure. A reader of a FIFO that went away
+// makes a failed write, not the end of the program with the terminal left
+// raw.
+int ecrire_sans_attendre(int fd, std::string& octets) {
     sigset_t tuyau, avant;
     sigemptyset(&tuyau);
     sigaddset(&tuyau, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &tuyau, &avant);
-    bool ecrit = true;
-    while (n > 0) {
-        ssize_t fait = ::write(fd, octets, n);
-        if (fait < 0 && errno == EINTR) continue;
-        if (fait <= 0) {
-            if (fait < 0 && errno == EPIPE && !sigismember(&avant, SIGPIPE)) {
+    size_t fait = 0;
+    int erreur = 0;
+    while (fait < octets.size()) {
+        const ssize_t n = ::write(fd, octets.data() + fait, octets.size() - fait);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            erreur = n < 0 ? errno : EIO;
+            if (erreur == EWOULDBLOCK) erreur = EAGAIN;
+            if (erreur == EPIPE && !sigismember(&avant, SIGPIPE)) {
                 const struct timespec aussitot = {0, 0};
                 sigtimedwait(&tuyau, nullptr, &aussitot);  // the one this write raised
             }
-            ecrit = false;
             break;
         }
-        octets += fait;
-        n -= static_cast<size_t>(fait);
+        fait += static_cast<size_t>(n);
     }
     pthread_sigmask(SIG_SETMASK, &avant, nullptr);
-    return ecrit;
+    octets.erase(0, fait);
+    return erreur;
+}
+
+}  // namespace
+
+bool sortie_preparer(const std::string& chemin, Sortie& sortie, std::string& raison) {
+    sortie = Sortie{};
+    sortie.chemin = chemin;
+    struct stat s;
+    int e = 0;
+    const int p = disque_ouvrir_chemin(chemin.c_str(), &s, &e);
+    if (p >= 0) {
+        // Opened through what was looked at, for writing and never waited
+        // on, but not emptied yet.
+        sortie.fd = disque_rouvrir(p, &s, chemin.c_str(), O_WRONLY | O_NONBLOCK, &e);
+        ::close(p);
+        if (sortie.fd < 0) {
+            raison = texte_de(e);
+            return false;
+        }
+        sortie.a_vider = S_ISREG(s.st_mode);
+        return true;
+    }
+    if (e == ENOENT) e = disque_essayer(chemin.c_str());  // the folder takes a file?
+    if (e != 0) {
+        raison = texte_de(e);
+        return false;
+    }
+    sortie.a_creer = true;
+    return true;
+}
+
+bool sortie_ouvrir(Sortie& sortie, std::string& raison) {
+    if (sortie.a_creer) {
+        // No name there: made new, not through anything planted meanwhile;
+        // a link that leads nowhere yet was allowed, and is checked again.
+        struct stat l;
+        const bool rien = ::lstat(sortie.chemin.c_str(), &l) != 0 && errno == ENOENT;
+        const int drapeaux = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                             (rien ? O_EXCL | O_NOFOLLOW : 0);
+        sortie.fd = ::open(sortie.chemin.c_str(), drapeaux, 0666);
+        if (sortie.fd < 0) {
+            raison = texte_de(errno);
+            return false;
+        }
+        struct stat s;
+        int e = ::fstat(sortie.fd, &s) != 0 ? errno : 0;
+        if (e == 0 && !rien) e = disque_verifier_liens(sortie.chemin.c_str(), &s);
+        if (e != 0) {
+            raison = texte_de(e == EAGAIN ? DISQUE_LIEN_REFUSE : e);
+            ::close(sortie.fd);
+            sortie.fd = -1;
+            return false;
+        }
+        sortie.a_vider = S_ISREG(s.st_mode);
+        sortie.a_creer = false;
+    }
+    if (sortie.fd < 0) {
+        raison = "it was not prepared";
+        return false;
+    }
+    if (sortie.a_vider && ::ftruncate(sortie.fd, 0) != 0) {
+        raison = std::string("it cannot be emptied (") + std::strerror(errno) + ")";
+        return false;
+    }
+    sortie.a_vider = false;
+    sortie.ouverte = true;
+    return true;
+}
+
+void sortie_ecrire(Sortie& sortie, const char* octets, size_t n) {
+    if (sortie.fd < 0 || !sortie.ouverte) return;
+    sortie.reste.append(octets, n);
+    const int e = ecrire_sans_attendre(sortie.fd, sortie.reste);
+    if (e == 0) return;
+    // A reader that lags keeps what waits, up to the bound; a failure loses it.
+    if (e == EAGAIN && sortie.reste.size() <= RESTE_MAX) return;
+    sortie.perdus += sortie.reste.size();
+    sortie.erreur = e;
+    sortie.reste.clear();
+}
+
+bool sortie_fermer(Sortie& sortie, std::string& raison) {
+    if (sortie.fd >= 0 && sortie.ouverte && !sortie.reste.empty()) {
+        const int e = ecrire_sans_attendre(sortie.fd, sortie.reste);
+        if (e != 0) {
+            sortie.perdus += sortie.reste.size();
+            sortie.erreur = e;
+        }
+    }
+    if (sortie.fd >= 0 && ::close(sortie.fd) != 0 && sortie.ouverte && sortie.perdus == 0) {
+        sortie.erreur = errno;  // written back late, and lost (a network filesystem)
+        sortie.perdus = 1;
+    }
+    const bool complet = sortie.perdus == 0;
+    if (!complet)
+        raison = std::to_string(sortie.perdus) + " bytes were lost (" +
+                 (sortie.erreur == EAGAIN ? std::string("its reader did not keep up")
+                  : sortie.erreur == EPIPE ? std::string("its reader went away")
+                                           : std::string(std::strerror(sortie.erreur))) +
+                 ")";
+    sortie = Sortie{};
+    return complet;
 }
 
 // --- Content image ---------------------------------------------------------
@@ -111,10 +216,8 @@ namespace {
 
 // The image's file, locked for the session; -1 while there is none.
 int fd_image = -1;
-
-}  // namespace
-
-namespace {
+// image_preparer found no file: image_ouvrir makes it.
+bool image_a_faire = false;
 
 // The folder of the image's final target, locked while a program that found
 // no image makes one: two programs started together then make it one after
@@ -134,54 +237,16 @@ int verrouiller_dossier(const std::string& chemin) {
     return -1;
 }
 
-}  // namespace
+std::string texte_lecture(int erreur) {
+    if (erreur == DISQUE_PAS_ORDINAIRE) return "it is not a regular file";
+    if (erreur == DISQUE_LIEN_REFUSE) return "it is a symbolic link of another user in a shared folder";
+    return std::string("it cannot be read (") + disque_texte(erreur) + ")";
+}
 
-bool image_charger(const std::string& chemin, uint16_t* contenu, int nb_reg, std::string& raison) {
-    image_fermer();
+// An image that is there, opened: locked, read, its size and its folder
+// checked. Keeps fd as the image's lock, or closes it.
+bool lire_image(int fd, const std::string& chemin, uint16_t* contenu, int nb_reg, std::string& raison) {
     const size_t attendu = static_cast<size_t>(nb_reg) * 2;
-    int erreur = 0;
-    int fd = disque_ouvrir_lecture(chemin.c_str(), &erreur);
-    int dossier = -1;
-    if (fd < 0 && erreur == ENOENT) {
-        dossier = verrouiller_dossier(chemin);
-        fd = disque_ouvrir_lecture(chemin.c_str(), &erreur);  // made meanwhile?
-    }
-    if (fd < 0 && erreur == ENOENT) {
-        // A blank chip, made a file at once and locked from now on: a second
-        // program on the same name is then refused at its start, and a
-        // folder that cannot take the file is said now rather than when the
-        // content would be lost.
-        const std::vector<char> vierge(attendu, '\xFF');
-        int verrou = -1;
-        const int e = disque_remplacer(chemin.c_str(), vierge.data(), vierge.size(), 0, &verrou);
-        if (dossier >= 0) ::close(dossier);
-        if (e != 0) {
-            raison = e == EWOULDBLOCK ? std::string("another program is using it")
-                                      : "there is no such file and its folder " + dossier_de(chemin) +
-                                            " cannot take one (" + disque_texte(e) + ")";
-            return false;
-        }
-        // Without the folder's lock, two programs that both found no file
-        // may each have made one: the one whose file is no longer under the
-        // name gives way.
-        struct stat tenu, nomme;
-        if (::fstat(verrou, &tenu) != 0 || ::stat(chemin.c_str(), &nomme) != 0 ||
-            tenu.st_dev != nomme.st_dev || tenu.st_ino != nomme.st_ino) {
-            raison = "another program is using it";
-            ::close(verrou);
-            return false;
-        }
-        for (int r = 0; r < nb_reg; r++) contenu[r] = 0xFFFF;
-        fd_image = verrou;
-        return true;
-    }
-    if (dossier >= 0) ::close(dossier);  // the image is there: it has a lock of its own
-    if (fd < 0) {
-        raison = erreur == DISQUE_PAS_ORDINAIRE
-                     ? std::string("it is not a regular file")
-                     : std::string("it cannot be read (") + disque_texte(erreur) + ")";
-        return false;
-    }
     // Two programs on one image would each overwrite the other's programming.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         raison = errno == EWOULDBLOCK ? std::string("another program is using it")
@@ -210,7 +275,7 @@ bool image_charger(const std::string& chemin, uint16_t* contenu, int nb_reg, std
         return false;
     }
     if (int e = disque_essayer(chemin.c_str())) {
-        raison = "its folder " + dossier_de(chemin) + " does not let it be rewritten (" +
+        raison = "its folder " + citer(dossier_de(chemin)) + " does not let it be rewritten (" +
                  disque_texte(e) + ")";
         ::close(fd);
         return false;
@@ -218,6 +283,79 @@ bool image_charger(const std::string& chemin, uint16_t* contenu, int nb_reg, std
     for (int r = 0; r < nb_reg; r++)
         contenu[r] = static_cast<uint16_t>(octets[2 * r] << 8 | octets[2 * r + 1]);
     fd_image = fd;
+    return true;
+}
+
+}  // namespace
+
+bool image_preparer(const std::string& chemin, uint16_t* contenu, int nb_reg, std::string& raison) {
+    image_fermer();
+    int erreur = 0;
+    const int fd = disque_ouvrir_lecture(chemin.c_str(), &erreur);
+    if (fd >= 0) return lire_image(fd, chemin, contenu, nb_reg, raison);
+    if (erreur != ENOENT) {
+        raison = texte_lecture(erreur);
+        return false;
+    }
+    // A blank chip, to be made a file once every setting is found good; a
+    // folder that cannot take it is said now.
+    if (int e = disque_essayer(chemin.c_str())) {
+        raison = e == DISQUE_LIEN_REFUSE ? texte_lecture(e)
+                                         : "there is no such file and its folder " + citer(dossier_de(chemin)) +
+                                               " cannot take one (" + disque_texte(e) + ")";
+        return false;
+    }
+    for (int r = 0; r < nb_reg; r++) contenu[r] = 0xFFFF;
+    image_a_faire = true;
+    return true;
+}
+
+bool image_ouvrir(const std::string& chemin, uint16_t* contenu, int nb_reg, std::string& raison) {
+    disque_balayer(chemin.c_str());  // our own leftovers of a killed program
+    if (!image_a_faire) {
+        if (fd_image >= 0) return true;
+        raison = "it was not prepared";
+        return false;
+    }
+    image_a_faire = false;
+    const size_t attendu = static_cast<size_t>(nb_reg) * 2;
+    const int dossier = verrouiller_dossier(chemin);
+    int erreur = 0;
+    const int fd = disque_ouvrir_lecture(chemin.c_str(), &erreur);  // made meanwhile?
+    if (fd >= 0 || erreur != ENOENT) {
+        if (dossier >= 0) ::close(dossier);  // the image is there: it has a lock of its own
+        if (fd < 0) {
+            raison = texte_lecture(erreur);
+            return false;
+        }
+        return lire_image(fd, chemin, contenu, nb_reg, raison);
+    }
+    // Made at once and locked from now on: a second program on the same name
+    // is then refused at its start.
+    const std::vector<char> vierge(attendu, '\xFF');
+    int verrou = -1;
+    const int e = disque_remplacer(chemin.c_str(), vierge.data(), vierge.size(), 0, &verrou);
+    if (dossier >= 0) ::close(dossier);
+    if (e != 0) {
+        raison = e == EWOULDBLOCK ? std::string("another program is using it")
+                 : e == DISQUE_LIEN_REFUSE
+                     ? texte_lecture(e)
+                     : "there is no such file and its folder " + citer(dossier_de(chemin)) + " cannot take one (" +
+                           disque_texte(e) + ")";
+        return false;
+    }
+    // Without the folder's lock, two programs that both found no file
+    // may each have made one: the one whose file is no longer under the
+    // name gives way.
+    struct stat tenu, nomme;
+    if (::fstat(verrou, &tenu) != 0 || ::stat(chemin.c_str(), &nomme) != 0 || tenu.st_dev != nomme.st_dev ||
+        tenu.st_ino != nomme.st_ino) {
+        raison = "another program is using it";
+        ::close(verrou);
+        return false;
+    }
+    for (int r = 0; r < nb_reg; r++) contenu[r] = 0xFFFF;
+    fd_image = verrou;
     return true;
 }
 
@@ -229,7 +367,7 @@ bool image_ecrire(const std::string& chemin, const uint16_t* contenu, int nb_reg
         octets[2 * r + 1] = static_cast<char>(contenu[r] & 0xFF);
     }
     if (int e = disque_remplacer(chemin.c_str(), octets.data(), octets.size(), 0, &fd_image)) {
-        raison = "cannot rewrite " + chemin + " (" + disque_texte(e) + ")";
+        raison = "cannot rewrite " + citer(chemin) + " (" + disque_texte(e) + ")";
         return false;
     }
     return true;
@@ -238,13 +376,14 @@ bool image_ecrire(const std::string& chemin, const uint16_t* contenu, int nb_reg
 void image_fermer() {
     if (fd_image >= 0) ::close(fd_image);
     fd_image = -1;
+    image_a_faire = false;
 }
 
 // --- VCD trace -------------------------------------------------------------
 
 namespace {
 
-int fd_trace = -1;
+Sortie trace;
 std::string en_attente;  // whole lines not yet written out
 uint64_t dernier_temps = 0;
 Lignes derniers{};
@@ -260,13 +399,15 @@ void changement(char code, bool niveau) {
 
 }  // namespace
 
-bool trace_ouvrir(const std::string& chemin, uint64_t t, const Lignes& niveaux,
-                  std::string& raison) {
-    if (fd_trace >= 0) trace_fermer(t);
+bool trace_preparer(const std::string& chemin, std::string& raison) {
+    trace_fermer(dernier_temps);
+    return sortie_preparer(chemin, trace, raison);
+}
+
+bool trace_ouvrir(uint64_t t, const Lignes& niveaux, std::string& raison) {
     // A file-size limit loses trace lines, it does not end the program.
     disque_ignorer_sigxfsz();
-    fd_trace = ouvrir_sortie(chemin, raison);
-    if (fd_trace < 0) return false;
+    if (!sortie_ouvrir(trace, raison)) return false;
     en_attente =
         "$version eeprom9x46-sim bench $end\n"
         "$timescale 1 us $end\n"
@@ -291,10 +432,10 @@ bool trace_ouvrir(const std::string& chemin, uint64_t t, const Lignes& niveaux,
     return true;
 }
 
-bool trace_ouverte() { return fd_trace >= 0; }
+bool trace_ouverte() { return trace.ouverte; }
 
 void trace_noter(uint64_t t, const Lignes& niveaux) {
-    if (fd_trace < 0) return;
+    if (!trace.ouverte) return;
     if (niveaux.cs == derniers.cs && niveaux.sk == derniers.sk && niveaux.di == derniers.di &&
         niveaux.sortie == derniers.sortie && niveaux.vcc == derniers.vcc)
         return;
@@ -312,20 +453,25 @@ void trace_noter(uint64_t t, const Lignes& niveaux) {
 }
 
 void trace_vider() {
-    if (fd_trace < 0 || en_attente.empty()) return;
-    // A failed write loses trace lines, never the chip's content: carry on.
-    tout_ecrire(fd_trace, en_attente.data(), en_attente.size());
+    if (!trace.ouverte || en_attente.empty()) return;
+    // A write that cannot go through loses trace lines, never the chip's
+    // content, and never holds the program: carry on, it is said at the end.
+    sortie_ecrire(trace, en_attente.data(), en_attente.size());
     en_attente.clear();
 }
 
-void trace_fermer(uint64_t t) {
-    if (fd_trace < 0) return;
+bool trace_terminer(uint64_t t, std::string& chemin, std::string& raison) {
+    chemin = trace.chemin;
     // The last time, so that viewers show how long the last levels lasted.
-    if (t > dernier_temps) en_attente += "#" + std::to_string(t) + "\n";
+    if (trace.ouverte && t > dernier_temps) en_attente += "#" + std::to_string(t) + "\n";
     trace_vider();
-    ::close(fd_trace);
-    fd_trace = -1;
     en_attente.clear();
+    return sortie_fermer(trace, raison);
+}
+
+void trace_fermer(uint64_t t) {
+    std::string chemin, raison;
+    trace_terminer(t, chemin, raison);
 }
 
 }  // namespace banc

@@ -1,4 +1,7 @@
-// The bench's two files: the chip's content image and the VCD trace.
+// The bench's files: the chip's content image, the VCD trace and what the
+// trace and the log share. Each is first looked at and opened without being
+// changed (..._preparer), so that a setting refused later leaves every file
+// as it was; only then created or emptied (..._ouvrir).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -13,25 +16,49 @@ namespace banc {
 // yet. Two writers of /dev/null or of one FIFO are no harm and not the same.
 bool meme_fichier(const std::string& a, const std::string& b);
 
-// Opens a trace or a log for writing: created or emptied, never waited on (a
-// FIFO that nobody reads would hold the start forever: refused), then in
-// blocking mode for the writes. -1 with the reason in raison.
-int ouvrir_sortie(const std::string& chemin, std::string& raison);
+// A trace or a log: written without ever waiting. What cannot go through at
+// once waits in reste, up to a bound; beyond it, or on a failure, it is
+// dropped and counted.
+struct Sortie {
+    int fd = -1;
+    bool a_creer = false;  // prepared: nothing there yet, to be created
+    bool a_vider = false;  // prepared: a regular file, to be emptied
+    bool ouverte = false;  // created or emptied: in use
+    std::string chemin;
+    std::string reste;
+    uint64_t perdus = 0;  // bytes dropped
+    int erreur = 0;       // the last failure of a write, or EAGAIN for a reader that lags
+};
 
-// Writes it all; false on a failure, which a reader of a FIFO gone away is
-// too (no SIGPIPE).
-bool tout_ecrire(int fd, const char* octets, size_t n);
+// Looks at chemin, links checked, and opens it when it is there, without
+// creating, emptying or waiting on anything: false with the reason in raison
+// for a FIFO that no program reads, something that cannot be written, a
+// folder that cannot take the file, a link of another user in a shared
+// folder.
+bool sortie_preparer(const std::string& chemin, Sortie& sortie, std::string& raison);
+// Creates or empties the prepared file. false with the reason in raison.
+bool sortie_ouvrir(Sortie& sortie, std::string& raison);
+// Tries to write octets and what waits before them, without waiting.
+void sortie_ecrire(Sortie& sortie, const char* octets, size_t n);
+// A last try for what waits, then closed. false, with what was lost in
+// raison, when anything did not reach the file.
+bool sortie_fermer(Sortie& sortie, std::string& raison);
 
 // --- Content image: 2 bytes a register, high byte first ----------------------
 
-// Fills contenu[0..nb_reg-1] from the file at chemin or, when there is no such
-// file, with 0xFFFF and makes the file so (every byte 0xFF), and keeps the
-// file locked (flock) for the session, until image_fermer(). Returns false
-// with the reason in raison: a file that is not a regular one, that cannot be
-// read, of another size, locked by another program, or in a folder where it
-// cannot be made or rewritten (a temporary file is made and removed there to
-// find out).
-bool image_charger(const std::string& chemin, uint16_t* contenu, int nb_reg, std::string& raison);
+// Looks at the image at chemin: a file there is opened, locked (flock) for
+// the session and read into contenu[0..nb_reg-1]; for no file, contenu is
+// all 0xFFFF and the folder is tried. Nothing is created. Returns false with
+// the reason in raison: a file that is not a regular one, that cannot be
+// read, of another size, locked by another program, a link of another user
+// in a shared folder, or in a folder where it cannot be made or rewritten (a
+// temporary file is made and removed there to find out).
+bool image_preparer(const std::string& chemin, uint16_t* contenu, int nb_reg, std::string& raison);
+
+// After image_preparer: a missing image is made now, blank (every byte 0xFF),
+// and locked until image_fermer(); our own dead temporary files beside it go.
+// contenu is filled again should another program have made it meanwhile.
+bool image_ouvrir(const std::string& chemin, uint16_t* contenu, int nb_reg, std::string& raison);
 
 // Replaces the file (the final target of a symbolic link) as one step: the
 // content is written to a file without a name in the target's folder, synced,
@@ -50,16 +77,21 @@ struct Lignes {
     bool cs, sk, di, sortie, vcc;
 };
 
-// Creates or empties the file and writes the header and the levels at t.
-bool trace_ouvrir(const std::string& chemin, uint64_t t, const Lignes& niveaux,
-                  std::string& raison);
+// sortie_preparer for the trace.
+bool trace_preparer(const std::string& chemin, std::string& raison);
+// Creates or empties the prepared file and writes the header and the levels
+// at t.
+bool trace_ouvrir(uint64_t t, const Lignes& niveaux, std::string& raison);
 bool trace_ouverte();
 // Records the wires that differ from the last levels, at t (never earlier than
 // the previous call).
 void trace_noter(uint64_t t, const Lignes& niveaux);
 // Writes out what is recorded so far, whole lines only.
 void trace_vider();
-// Writes the last time, flushes and closes.
+// Writes the last time, flushes and closes. false, with the file's name and
+// what was lost, when the trace did not all reach it.
+bool trace_terminer(uint64_t t, std::string& chemin, std::string& raison);
+// The same, for a new bench: nothing said.
 void trace_fermer(uint64_t t);
 
 }  // namespace banc

@@ -1,36 +1,45 @@
 #include "journal_banc.h"
 
-#include <unistd.h>
-
 #include "fichiers_banc.h"
+#include "platform/disque.h"
 
 namespace banc {
 namespace {
 
-int fd_journal = -1;
+Sortie journal;
 
 }  // namespace
 
-bool journal_ouvrir(const std::string& chemin, std::string& raison) {
+bool journal_preparer(const std::string& chemin, std::string& raison) {
     journal_fermer();
-    fd_journal = ouvrir_sortie(chemin, raison);
-    return fd_journal >= 0;
+    return sortie_preparer(chemin, journal, raison);
 }
 
-bool journal_ouvert() { return fd_journal >= 0; }
+bool journal_ouvrir(std::string& raison) {
+    // A file-size limit loses log lines, it does not end the program.
+    disque_ignorer_sigxfsz();
+    return sortie_ouvrir(journal, raison);
+}
+
+bool journal_ouvert() { return journal.ouverte; }
 
 void journal_noter(uint64_t t, const std::string& texte) {
-    if (fd_journal < 0) return;
+    if (!journal.ouverte) return;
     const std::string ligne = std::to_string(t) + " " + texte + "\n";
-    // One write a line, straight to the file: nothing waits in a buffer.
-    // A failed write loses log lines, never the chip's content: carry on.
-    tout_ecrire(fd_journal, ligne.data(), ligne.size());
+    // One write a line, straight to the file: nothing waits in a buffer of
+    // ours but what a lagging reader has not taken. A failed write loses log
+    // lines, never the chip's content: carry on, it is said at the end.
+    sortie_ecrire(journal, ligne.data(), ligne.size());
+}
+
+bool journal_terminer(std::string& chemin, std::string& raison) {
+    chemin = journal.chemin;
+    return sortie_fermer(journal, raison);
 }
 
 void journal_fermer() {
-    if (fd_journal < 0) return;
-    ::close(fd_journal);
-    fd_journal = -1;
+    std::string chemin, raison;
+    journal_terminer(chemin, raison);
 }
 
 }  // namespace banc

@@ -34,6 +34,7 @@
 #include "chip/types9x46.h"
 #include "fichiers_banc.h"
 #include "journal_banc.h"
+#include "platform/citer.h"
 #include "platform/port.h"
 
 namespace banc {
@@ -199,7 +200,7 @@ bool rattraper_image() {
     std::fprintf(stderr,
                  "eeprom9x46-sim: EEPROM9X46_SIM_IMAGE \"%s\" does not hold the chip's last "
                  "programming: %s\n",
-                 banc_.chemin_image.c_str(), raison.c_str());
+                 citer(banc_.chemin_image).c_str(), raison.c_str());
     return false;
 }
 
@@ -462,6 +463,7 @@ bool cycle_en_cours() {
 }
 
 bool lire_reglages(std::string& erreur) {
+    // Every value is quoted back: a control byte would reach the terminal.
     if (const char* v = valeur_variable("EEPROM9X46_SIM_CHIP")) {
         if (std::strcmp(v, "9306") == 0) {
             choisir_puce(Puce::nmc9306);
@@ -470,7 +472,7 @@ bool lire_reglages(std::string& erreur) {
         } else if (std::strcmp(v, "none") == 0) {
             choisir_puce(Puce::aucune);
         } else {
-            erreur = std::string("invalid EEPROM9X46_SIM_CHIP \"") + v +
+            erreur = "invalid EEPROM9X46_SIM_CHIP \"" + citer(v) +
                      "\": accepted values are 9306, 9346 (the default) and none (an empty socket)";
             return false;
         }
@@ -506,54 +508,89 @@ bool lire_reglages(std::string& erreur) {
     }
     // An empty socket has no content to load or keep.
     if (const char* v = valeur_variable("EEPROM9X46_SIM_IMAGE"); v && banc_.puce == Puce::aucune) {
-        erreur = std::string("invalid EEPROM9X46_SIM_IMAGE \"") + v +
+        erreur = "invalid EEPROM9X46_SIM_IMAGE \"" + citer(v) +
                  "\": the socket is empty (EEPROM9X46_SIM_CHIP=none); accepted: no image with "
                  "an empty socket";
         return false;
     }
-    // A log or a trace opened on the image, or on each other, would empty it:
-    // looked at before any of them is opened.
+    // A log or a trace opened on the image, or on each other, would empty it;
+    // any of them on a register file would lose it to the next save: looked
+    // at before any of them is opened.
     static const char* const fichiers[] = {"EEPROM9X46_SIM_IMAGE", "EEPROM9X46_SIM_TRACE",
                                            "EEPROM9X46_SIM_LOG"};
-    for (int i = 1; i < 3; i++) {
+    for (int i = 0; i < 3; i++) {
         const char* v = valeur_variable(fichiers[i]);
         for (int j = 0; v && j < i; j++) {
             const char* autre = valeur_variable(fichiers[j]);
             if (autre && meme_fichier(v, autre)) {
-                erreur = std::string("invalid ") + fichiers[i] + " \"" + v + "\": it is the same file as " +
-                         fichiers[j] + " \"" + autre +
+                erreur = std::string("invalid ") + fichiers[i] + " \"" + citer(v) + "\": it is the same file as " +
+                         fichiers[j] + " \"" + citer(autre) +
                          "\"; accepted: a file of its own, apart from the image, the trace and the log";
                 return false;
             }
         }
+        for (const char* registre : {"NMC9306.TXT", "NMC9346.TXT"}) {
+            if (v && meme_fichier(v, registre)) {
+                erreur = std::string("invalid ") + fichiers[i] + " \"" + citer(v) +
+                         "\": it is the register file " + registre +
+                         "; accepted: a file of its own, apart from the register files NMC9306.TXT "
+                         "and NMC9346.TXT";
+                return false;
+            }
+        }
     }
-    if (const char* v = valeur_variable("EEPROM9X46_SIM_IMAGE")) {
+    // Every file looked at, and those there opened, before any is created or
+    // emptied: a refused setting leaves them all as they were.
+    const char* image = valeur_variable("EEPROM9X46_SIM_IMAGE");
+    uint16_t lu[64];
+    const std::string octets = std::to_string(registres() * 2);
+    const std::string admis = "; accepted: a readable file of " + octets + " bytes for the NMC" +
+                              (banc_.puce == Puce::nmc9306 ? "9306" : "9346") +
+                              " (2 bytes a register, high byte first), or no file for a blank chip";
+    if (image) {
         std::string raison;
-        uint16_t lu[64];
-        if (!image_charger(v, lu, registres(), raison)) {
-            const std::string octets = std::to_string(registres() * 2);
-            erreur = std::string("invalid EEPROM9X46_SIM_IMAGE \"") + v + "\": " + raison +
-                     "; accepted: a readable file of " + octets + " bytes for the NMC" +
-                     (banc_.puce == Puce::nmc9306 ? "9306" : "9346") +
-                     " (2 bytes a register, high byte first), or no file for a blank chip";
+        if (!image_preparer(image, lu, registres(), raison)) {
+            erreur = "invalid EEPROM9X46_SIM_IMAGE \"" + citer(image) + "\": " + raison + admis;
+            return false;
+        }
+    }
+    const std::string sortie_admise = "; accepted: the name of a file that can be created or overwritten";
+    const char* trace = valeur_variable("EEPROM9X46_SIM_TRACE");
+    if (trace) {
+        std::string raison;
+        if (!trace_preparer(trace, raison)) {
+            erreur = "invalid EEPROM9X46_SIM_TRACE \"" + citer(trace) + "\": " + raison + sortie_admise;
+            return false;
+        }
+    }
+    const char* journal = valeur_variable("EEPROM9X46_SIM_LOG");
+    if (journal) {
+        std::string raison;
+        if (!journal_preparer(journal, raison)) {
+            erreur = "invalid EEPROM9X46_SIM_LOG \"" + citer(journal) + "\": " + raison + sortie_admise;
+            return false;
+        }
+    }
+    if (image) {
+        std::string raison;
+        if (!image_ouvrir(image, lu, registres(), raison)) {
+            erreur = "invalid EEPROM9X46_SIM_IMAGE \"" + citer(image) + "\": " + raison + admis;
             return false;
         }
         for (int r = 0; r < registres(); r++) banc_.memoire[r] = lu[r];
-        banc_.chemin_image = v;
+        banc_.chemin_image = image;
     }
-    if (const char* v = valeur_variable("EEPROM9X46_SIM_TRACE")) {
+    if (trace) {
         std::string raison;
-        if (!trace_ouvrir(v, banc_.temps, niveaux(), raison)) {
-            erreur = std::string("invalid EEPROM9X46_SIM_TRACE \"") + v + "\": " + raison +
-                     "; accepted: the name of a file that can be created or overwritten";
+        if (!trace_ouvrir(banc_.temps, niveaux(), raison)) {
+            erreur = "invalid EEPROM9X46_SIM_TRACE \"" + citer(trace) + "\": " + raison + sortie_admise;
             return false;
         }
     }
-    if (const char* v = valeur_variable("EEPROM9X46_SIM_LOG")) {
+    if (journal) {
         std::string raison;
-        if (!journal_ouvrir(v, raison)) {
-            erreur = std::string("invalid EEPROM9X46_SIM_LOG \"") + v + "\": " + raison +
-                     "; accepted: the name of a file that can be created or overwritten";
+        if (!journal_ouvrir(raison)) {
+            erreur = "invalid EEPROM9X46_SIM_LOG \"" + citer(journal) + "\": " + raison + sortie_admise;
             return false;
         }
     }
@@ -568,9 +605,20 @@ bool terminer() {
         fin_de_cycle();
     }
     const bool garde = rattraper_image();
-    trace_fermer(fin);
-    journal_fermer();
-    return garde;
+    // A trace or a log that lost lines is no success either: said once.
+    bool entiers = true;
+    std::string chemin, raison;
+    if (!trace_terminer(fin, chemin, raison)) {
+        std::fprintf(stderr, "eeprom9x46-sim: EEPROM9X46_SIM_TRACE \"%s\" does not hold the whole session: %s\n",
+                     citer(chemin).c_str(), raison.c_str());
+        entiers = false;
+    }
+    if (!journal_terminer(chemin, raison)) {
+        std::fprintf(stderr, "eeprom9x46-sim: EEPROM9X46_SIM_LOG \"%s\" does not hold the whole session: %s\n",
+                     citer(chemin).c_str(), raison.c_str());
+        entiers = false;
+    }
+    return garde && entiers;
 }
 
 }  // namespace banc

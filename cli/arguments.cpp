@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/citer.h"
 #include "platform/programme.h"
 
 #ifndef EEPROM9X46_VERSION
@@ -15,17 +16,6 @@
 namespace {
 
 bool est(const char* argument, const char* option) { return std::strcmp(argument, option) == 0; }
-
-// An argument quoted back: a control byte would reach the terminal as part
-// of a sequence, so it is shown as \ooo instead.
-void citer(const char* argument) {
-    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(argument); *c; c++) {
-        if (*c < 0x20 || *c == 0x7F)
-            std::fprintf(stderr, "\\%03o", *c);
-        else
-            std::fputc(*c, stderr);
-    }
-}
 
 int repondre(const char* texte) {
     std::fputs(texte, stdout);
@@ -62,8 +52,8 @@ int traiter_arguments(int argc, char** argv) {
     }
     // The first argument that is not a lone --help or --version.
     const char* refuse = est(argv[1], "--help") || est(argv[1], "--version") ? argv[2] : argv[1];
-    std::fprintf(stderr, "%s: unexpected argument '", programme::nom);
-    citer(refuse);
-    std::fputs("' (it takes only --help or --version)\n", stderr);
+    // Quoted: a control byte would reach the terminal as part of a sequence.
+    std::fprintf(stderr, "%s: unexpected argument '%s' (it takes only --help or --version)\n",
+                 programme::nom, citer(refuse).c_str());
     return 2;
 }

@@ -21,6 +21,7 @@ const char* TexteRaison(Raison9x46 raison) {
         case RAISON_LECTURE_SEULE: return "disque en lecture seule";
         case RAISON_PAS_ORDINAIRE: return "pas un fichier ordinaire";
         case RAISON_LECTURE: return "erreur de lecture";
+        case RAISON_LIEN_REFUSE: return "lien refus\202";
         default: return "erreur d'\202criture";
     }
 }

@@ -1,6 +1,7 @@
 #include "fichier9x46.h"
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/disque.h"
@@ -22,8 +23,10 @@ int lecture_pos = 0;
 int lecture_fin = 0;
 bool lecture_terminee = false;
 int lecture_erreur = 0;  // errno of a read that failed
+long lecture_total = 0;  // bytes read so far
 
 void DebutLecture() {
+    lecture_total = 0;
     lecture_pos = 0;
     lecture_fin = 0;
     lecture_terminee = false;
@@ -39,6 +42,14 @@ int LireOctet() {
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
                 if (n < 0) lecture_erreur = errno;
+                lecture_terminee = true;
+                return -1;
+            }
+            // A file that grows past the limit while it is read is refused
+            // as one that was too large at once.
+            lecture_total += n;
+            if (lecture_total > TAILLE_MAX9x46) {
+                lecture_erreur = EFBIG;
                 lecture_terminee = true;
                 return -1;
             }
@@ -89,6 +100,7 @@ Raison9x46 RaisonDe(int erreur, Raison9x46 autre) {
         case EISDIR:
         case ENXIO:
         case ENODEV: return RAISON_PAS_ORDINAIRE;
+        case DISQUE_LIEN_REFUSE: return RAISON_LIEN_REFUSE;
         default: return autre;
     }
 }
@@ -134,9 +146,10 @@ int SauverData() {
     }
 
     // A register file the operator made read-only stays as it is, even for
-    // root, who may write it all the same.
+    // root, who may write it all the same. Our own temporary files that a
+    // killed save left beside it go first.
     int echec = disque_remplacer(NomFichier(), contenu, static_cast<size_t>(taille),
-                                 DISQUE_GARDER_PROTEGE, nullptr);
+                                 DISQUE_GARDER_PROTEGE | DISQUE_BALAYER, nullptr);
     if (echec != 0) {
         raison9x46 = RaisonDe(echec, RAISON_ECRITURE);
         return 0;
@@ -151,6 +164,14 @@ int ChargerData() {
     fichier9x46 = disque_ouvrir_lecture(NomFichier(), &echec);
     if (fichier9x46 < 0) {
         raison9x46 = RaisonDe(echec, RAISON_LECTURE);
+        return 0;
+    }
+    // Refused at once, before anything is read.
+    struct stat etat;
+    if (fstat(fichier9x46, &etat) == 0 && etat.st_size > TAILLE_MAX9x46) {
+        close(fichier9x46);
+        fichier9x46 = -1;
+        raison9x46 = RAISON_TROP_GRAND;
         return 0;
     }
 

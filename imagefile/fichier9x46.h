@@ -12,13 +12,18 @@ enum Raison9x46 : uint8_t {
     RAISON_PROTEGE,        // a register file whose mode lets nobody write it
     RAISON_REFUSE,         // permission denied on the folder or the file
     RAISON_PLEIN,          // no space left, or the quota reached
-    RAISON_TROP_GRAND,     // the file-size limit
+    RAISON_TROP_GRAND,     // the file-size limit; a register file over TAILLE_MAX9x46
     RAISON_LECTURE_SEULE,  // a read-only filesystem
     RAISON_PAS_ORDINAIRE,  // a FIFO, a folder, a device...
     RAISON_ECRITURE,       // any other failure of a save
     RAISON_LECTURE,        // any other failure of a load
+    RAISON_LIEN_REFUSE,    // a link that another user left in a shared folder
 };
 extern Raison9x46 raison9x46;
+
+// The largest register file a load reads: a real one is a few hundred bytes,
+// and a planted huge one must not hold the screen.
+constexpr long TAILLE_MAX9x46 = 1024L * 1024;
 
 // Registers 0 to siz9x46 - 1 of the image to "NMC9306.TXT" or "NMC9346.TXT"
 // (siz9x46 16 or not), lines "$%04X" ended by CR LF. The new content replaces
@@ -30,7 +35,8 @@ int SauverData();
 // Registers 0 to siz9x46 - 1 of the image from that file, one register a
 // line: a line is everything up to its LF, and only its first characters
 // count. Returns 1 when the file was read, 0 with the reason in raison9x46
-// when it could not be opened or read (the image is then unchanged). A
+// when it could not be opened or read or is larger than TAILLE_MAX9x46 (the
+// image is then unchanged). A
 // register for which the file holds no line becomes 0xFFFF.
 int ChargerData();
 

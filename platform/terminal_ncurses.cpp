@@ -39,6 +39,7 @@
 
 #include <strings.h>
 
+#include "citer.h"
 #include "cp437.h"
 #include "disque.h"
 #include "signaux.h"
@@ -196,7 +197,7 @@ void dire_terminal_inutilisable() {
     std::fprintf(stderr,
                  "%s: unusable terminal (TERM=%s): needs a terminal of 80 x 25 that can place "
                  "the cursor and clear the screen\n",
-                 programme(), nom ? nom : "");
+                 programme(), citer(nom).c_str());
 }
 
 [[noreturn]] void refuser_terminal() {

@@ -1,4 +1,5 @@
 // The bench settings: which chip, its content image, the waveform trace.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -644,7 +645,7 @@ TEST_F(Reglages, DesFichiersDistinctsOuDevNullSontAdmis) {
 // --- A FIFO for the trace or the log ------------------------------------------
 
 // With a program reading it, a FIFO takes the log as it comes; a reader that
-// goes away costs the log lines, not the program.
+// goes away costs the log lines, not the program, and the end says so.
 TEST_F(Reglages, UnJournalDansUneFifoLueEstAdmisEtSonLecteurPeutPartir) {
     const std::string fifo = dossier + "/journal";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
@@ -662,7 +663,12 @@ TEST_F(Reglages, UnJournalDansUneFifoLueEstAdmisEtSonLecteurPeutPartir) {
     close(lecteur);
     pilote::instruction("1 00 000000");  // EWDS: written to a FIFO nobody reads any more
     EXPECT_FALSE(banc::ecriture_permise());
-    EXPECT_TRUE(banc::terminer());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(banc::terminer());
+    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                testing::MatchesRegex("eeprom9x46-sim: EEPROM9X46_SIM_LOG \"" + fifo +
+                                      "\" does not hold the whole session: [0-9]+ bytes were lost "
+                                      "\\(its reader went away\\)\n"));
 }
 
 // --- The trace --------------------------------------------------------------

@@ -46,6 +46,17 @@ int open64(const char *nom, int f, ...) {
     va_list a; va_start(a, f); int m = va_arg(a, int); va_end(a);
     return open(nom, f, m);
 }
+static int (*vrai_at)(int, const char *, int, ...);
+int openat(int d, const char *nom, int f, ...) {
+    va_list a; va_start(a, f); int m = va_arg(a, int); va_end(a);
+    if (refuse(f)) { errno = EOPNOTSUPP; return -1; }
+    if (!vrai_at) vrai_at = (int (*)(int, const char *, int, ...))dlsym(RTLD_NEXT, "openat");
+    return vrai_at(d, nom, f, m);
+}
+int openat64(int d, const char *nom, int f, ...) {
+    va_list a; va_start(a, f); int m = va_arg(a, int); va_end(a);
+    return openat(d, nom, f, m);
+}
 """
 
 

@@ -47,6 +47,20 @@ extern "C" int open(const char* nom, int drapeaux, ...) {
     return suite(nom, drapeaux, mode);
 }
 
+extern "C" int openat(int dossier, const char* nom, int drapeaux, ...) {
+    va_list a;
+    va_start(a, drapeaux);
+    mode_t mode = static_cast<mode_t>(va_arg(a, int));
+    va_end(a);
+    if (refuser_fichier_anonyme && (drapeaux & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    if ((drapeaux & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) && std::strstr(nom, ".TXT.")) fichiers_nommes++;
+    static auto suite = vrai<int (*)(int, const char*, int, ...)>("openat");
+    return suite(dossier, nom, drapeaux, mode);
+}
+
 extern "C" int fsync(int fd) {
     if (terme_au_fsync) raise(SIGTERM);
     static auto suite = vrai<int (*)(int)>("fsync");
@@ -57,6 +71,12 @@ extern "C" int rename(const char* avant, const char* apres) {
     if (terme_au_rename) raise(SIGTERM);
     static auto suite = vrai<int (*)(const char*, const char*)>("rename");
     return suite(avant, apres);
+}
+
+extern "C" int renameat(int de, const char* avant, int vers, const char* apres) {
+    if (terme_au_rename) raise(SIGTERM);
+    static auto suite = vrai<int (*)(int, const char*, int, const char*)>("renameat");
+    return suite(de, avant, vers, apres);
 }
 
 namespace {

@@ -141,6 +141,28 @@ TEST_F(Touches, SEtCDisentPourquoi) {
     EXPECT_EQ(message(), ligne_message("Erreur : buffer non charg\202 (fichier absent)."));
 }
 
+// A link planted by another user in a shared folder, a file over 1 MiB.
+TEST_F(Touches, SEtCDisentLienRefuseEtFichierTropGrand) {
+    if (geteuid() != 0) GTEST_SKIP() << "links of other users are made by root";
+    ecrire("ailleurs.txt", "$1111\r\n");
+    std::filesystem::create_directory("partage");
+    chmod("partage", 01777);
+    ASSERT_EQ(symlink((dossier / "ailleurs.txt").c_str(), "partage/NMC9346.TXT"), 0);
+    ASSERT_EQ(lchown("partage/NMC9346.TXT", 65534, 65534), 0);
+    ASSERT_EQ(chdir("partage"), 0);
+    taper("S");
+    EXPECT_EQ(message(), ligne_message("Erreur : buffer non sauv\202 (lien refus\202)."));
+    taper("C");
+    EXPECT_EQ(message(), ligne_message("Erreur : buffer non charg\202 (lien refus\202)."));
+    ASSERT_EQ(chdir(".."), 0);
+    EXPECT_EQ(lire("ailleurs.txt"), "$1111\r\n");
+
+    ecrire("NMC9346.TXT", "$1234\r\n" + std::string(1 << 20, ' '));
+    taper("C");
+    EXPECT_EQ(message(), ligne_message("Erreur : buffer non charg\202 (fichier trop grand)."));
+    EXPECT_EQ(rangee(0), "| $FFFF $FFFF $FFFF $FFFF |");
+}
+
 TEST_F(Touches, SEtCCommeUtilisateurSansDroits) {
     ecrire("NMC9346.TXT", "$1111\r\n");
     chmod("NMC9346.TXT", geteuid() == 0 ? 0600 : 0200);

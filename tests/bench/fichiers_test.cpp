@@ -1,0 +1,295 @@
+// The bench's files where they can hurt: a trace or a log that cannot take
+// what is written, a setting on a register file, a start refused after some
+// files were looked at, links planted in shared folders, leftovers of a
+// killed rewrite, control bytes in a setting.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "link/link9x46.h"
+#include "pilote.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t AUTRE = 65533;
+
+std::string lire(const std::string& chemin) {
+    std::ifstream f(chemin, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void ecrire(const std::string& chemin, const std::string& octets) {
+    std::ofstream f(chemin, std::ios::binary | std::ios::trunc);
+    f << octets;
+}
+
+struct Issue {
+    int statut = -1;
+    std::string erreurs;
+};
+
+// corps in a child whose stderr goes into a pipe, bounded by an alarm; the
+// child's exit status (-1 when it did not exit) and what it wrote on stderr.
+Issue dans_un_enfant(const std::function<int()>& corps) {
+    Issue issue;
+    int tube[2];
+    if (pipe(tube) != 0) return issue;
+    const pid_t enfant = fork();
+    if (enfant < 0) return issue;
+    if (enfant == 0) {
+        alarm(20);
+        close(tube[0]);
+        dup2(tube[1], 2);
+        _exit(corps());
+    }
+    close(tube[1]);
+    char morceau[512];
+    for (ssize_t n; (n = read(tube[0], morceau, sizeof morceau)) > 0;)
+        issue.erreurs.append(morceau, static_cast<size_t>(n));
+    close(tube[0]);
+    int statut = 0;
+    if (waitpid(enfant, &statut, 0) == enfant && WIFEXITED(statut)) issue.statut = WEXITSTATUS(statut);
+    return issue;
+}
+
+class Fichiers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pilote::banc_neuf();
+        dossier = pilote::dossier_temporaire();
+        ASSERT_NE(dossier, "");
+        precedent = fs::current_path();
+        fs::current_path(dossier);
+    }
+    void TearDown() override {
+        pilote::banc_neuf();
+        fs::current_path(precedent);
+        fs::remove_all(dossier);
+    }
+    std::set<std::string> noms(const std::string& dans = ".") const {
+        std::set<std::string> n;
+        for (const auto& e : fs::directory_iterator(dans)) n.insert(e.path().filename().string());
+        return n;
+    }
+    std::string dossier;
+    fs::path precedent;
+};
+
+// --- A trace or a log that does not take what is written -------------------
+
+struct CasSortie {
+    const char* nom;
+    const char* variable;
+    bool fifo;  // a FIFO with a reader that never reads; /dev/full otherwise
+    const char* pourquoi;
+};
+
+void PrintTo(const CasSortie& c, std::ostream* os) { *os << c.nom; }
+
+class SortieBouchee : public Fichiers, public ::testing::WithParamInterface<CasSortie> {};
+
+// A long session (100 reads of the whole chip) goes on to its end as if the
+// file took it all; the end says what was lost, once, and is no success.
+TEST_P(SortieBouchee, NeRetientJamaisLeProgrammeEtLeDitALaFin) {
+    const CasSortie& c = GetParam();
+    std::string chemin = "/dev/full";
+    int lecteur = -1;
+    if (c.fifo) {
+        chemin = dossier + "/tube";
+        ASSERT_EQ(mkfifo(chemin.c_str(), 0600), 0);
+        lecteur = open(chemin.c_str(), O_RDONLY | O_NONBLOCK);  // there, and never reading
+        ASSERT_GE(lecteur, 0);
+    }
+    const Issue issue = dans_un_enfant([&] {
+        setenv(c.variable, chemin.c_str(), 1);
+        std::string erreur;
+        if (!banc::lire_reglages(erreur)) return 2;
+        SetPort(0x378);
+        AlimON();
+        uint16_t image[64];
+        for (int n = 0; n < 100; n++) ReadAll(image, 64);
+        if (image[0] != 0xFFFF) return 3;
+        if (banc::terminer()) return 4;
+        if (!banc::terminer()) return 5;  // said once
+        return 0;
+    });
+    if (lecteur >= 0) close(lecteur);
+    EXPECT_EQ(issue.statut, 0) << "-1: it hung or died; 2: refused at start; 3: the reads went wrong; "
+                                  "4: the end said all was kept; 5: said twice";
+    EXPECT_THAT(issue.erreurs, ::testing::MatchesRegex(std::string("eeprom9x46-sim: ") + c.variable + " \"" +
+                                                       chemin + "\" does not hold the whole session: [0-9]+ "
+                                                       "bytes were lost \\(" + c.pourquoi + "\\)\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SortieBouchee,
+    ::testing::Values(CasSortie{"trace_on_a_fifo_never_read", "EEPROM9X46_SIM_TRACE", true, "its reader did not keep up"},
+                      CasSortie{"log_on_a_fifo_never_read", "EEPROM9X46_SIM_LOG", true, "its reader did not keep up"},
+                      CasSortie{"trace_on_dev_full", "EEPROM9X46_SIM_TRACE", false, "No space left on device"},
+                      CasSortie{"log_on_dev_full", "EEPROM9X46_SIM_LOG", false, "No space left on device"}),
+    [](const ::testing::TestParamInfo<CasSortie>& i) { return std::string(i.param.nom); });
+
+// --- A register file as a bench file ----------------------------------------
+
+struct CasRegistre {
+    const char* nom;
+    const char* variable;
+    const char* valeur;
+    const char* registre;  // the register file it is
+};
+
+void PrintTo(const CasRegistre& c, std::ostream* os) { *os << c.nom; }
+
+class FichierRegistre : public Fichiers, public ::testing::WithParamInterface<CasRegistre> {};
+
+// NMC9346.TXT is there (and reached through a link too); NMC9306.TXT is not,
+// and is named by another spelling of the same place. Refused before anything
+// is opened: the folder is as it was.
+TEST_P(FichierRegistre, EstRefuseSansRienToucher) {
+    const CasRegistre& c = GetParam();
+    const std::string registre = "$1234\r\n$5678\r\n";
+    ecrire("NMC9346.TXT", registre);
+    ASSERT_EQ(symlink("NMC9346.TXT", "lien.bin"), 0);
+    fs::create_directory("sous");
+    const std::set<std::string> avant = noms();
+    setenv(c.variable, c.valeur, 1);
+    std::string erreur;
+    EXPECT_FALSE(banc::lire_reglages(erreur));
+    EXPECT_EQ(erreur, std::string("invalid ") + c.variable + " \"" + c.valeur + "\": it is the register file " +
+                          c.registre +
+                          "; accepted: a file of its own, apart from the register files NMC9306.TXT and "
+                          "NMC9346.TXT");
+    EXPECT_EQ(noms(), avant);
+    EXPECT_EQ(lire("NMC9346.TXT"), registre);
+    EXPECT_TRUE(fs::is_empty("sous"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FichierRegistre,
+    ::testing::Values(CasRegistre{"image", "EEPROM9X46_SIM_IMAGE", "NMC9346.TXT", "NMC9346.TXT"},
+                      CasRegistre{"trace", "EEPROM9X46_SIM_TRACE", "NMC9346.TXT", "NMC9346.TXT"},
+                      CasRegistre{"log", "EEPROM9X46_SIM_LOG", "NMC9346.TXT", "NMC9346.TXT"},
+                      CasRegistre{"image_through_a_link", "EEPROM9X46_SIM_IMAGE", "lien.bin", "NMC9346.TXT"},
+                      CasRegistre{"log_through_a_link", "EEPROM9X46_SIM_LOG", "lien.bin", "NMC9346.TXT"},
+                      CasRegistre{"missing_image", "EEPROM9X46_SIM_IMAGE", "NMC9306.TXT", "NMC9306.TXT"},
+                      CasRegistre{"missing_trace_by_another_path", "EEPROM9X46_SIM_TRACE", "sous/../NMC9306.TXT",
+                                  "NMC9306.TXT"}),
+    [](const ::testing::TestParamInfo<CasRegistre>& i) { return std::string(i.param.nom); });
+
+// --- A refused start touches nothing -----------------------------------------
+
+// The last setting is refused: the old trace keeps its content, the log is
+// not emptied, and the missing image is not made.
+TEST_F(Fichiers, UnDemarrageRefuseLaisseChaqueFichierCommeIlEtait) {
+    ecrire("ancienne.vcd", "ancienne trace\n");
+    ecrire("ancien.log", "ancien journal\n");
+    ASSERT_EQ(mkfifo("tube", 0600), 0);
+    struct Cas {
+        const char* trace;
+        const char* journal;
+        const char* refuse;
+    };
+    for (const Cas& c : {Cas{"ancienne.vcd", "absent/session.log", "EEPROM9X46_SIM_LOG"},
+                         Cas{"tube", "ancien.log", "EEPROM9X46_SIM_TRACE"}}) {
+        SCOPED_TRACE(c.refuse);
+        pilote::banc_neuf();
+        setenv("EEPROM9X46_SIM_IMAGE", "neuve.bin", 1);
+        setenv("EEPROM9X46_SIM_TRACE", c.trace, 1);
+        setenv("EEPROM9X46_SIM_LOG", c.journal, 1);
+        std::string erreur;
+        EXPECT_FALSE(banc::lire_reglages(erreur));
+        EXPECT_EQ(erreur.rfind(std::string("invalid ") + c.refuse, 0), 0u) << erreur;
+        EXPECT_EQ(noms(), (std::set<std::string>{"ancienne.vcd", "ancien.log", "tube"}));
+        EXPECT_EQ(lire("ancienne.vcd"), "ancienne trace\n");
+        EXPECT_EQ(lire("ancien.log"), "ancien journal\n");
+    }
+}
+
+// --- Links planted in a shared folder ---------------------------------------
+
+// partage/ is sticky and world-writable; its links lead to files outside.
+// Another user's link is refused for each setting, its target untouched (or
+// not made); our own is followed.
+TEST_F(Fichiers, UnLienDUnAutreDansUnDossierPartageEstRefuse) {
+    if (geteuid() != 0) GTEST_SKIP() << "links of other users are made by root";
+    fs::create_directory("partage");
+    ASSERT_EQ(chmod("partage", 01777), 0);
+    ecrire("victime", std::string(128, '\x11'));
+    for (const char* variable : {"EEPROM9X46_SIM_IMAGE", "EEPROM9X46_SIM_TRACE", "EEPROM9X46_SIM_LOG"}) {
+        for (const char* cible : {"victime", "nouvelle"}) {
+            SCOPED_TRACE(std::string(variable) + " to " + cible);
+            pilote::banc_neuf();
+            const std::string lien = dossier + "/partage/" + cible + ".lien";
+            ASSERT_EQ(symlink((dossier + "/" + cible).c_str(), lien.c_str()), 0);
+            ASSERT_EQ(lchown(lien.c_str(), AUTRE, AUTRE), 0);
+            setenv(variable, lien.c_str(), 1);
+            std::string erreur;
+            EXPECT_FALSE(banc::lire_reglages(erreur));
+            EXPECT_NE(erreur.find(std::string(variable) + " \"" + lien +
+                                  "\": it is a symbolic link of another user in a shared folder; accepted"),
+                      std::string::npos)
+                << erreur;
+            EXPECT_EQ(lire("victime"), std::string(128, '\x11'));
+            EXPECT_FALSE(fs::exists("nouvelle"));
+            unsetenv(variable);
+            unlink(lien.c_str());
+        }
+    }
+    pilote::banc_neuf();
+    const std::string notre = dossier + "/partage/notre.lien";
+    ASSERT_EQ(symlink((dossier + "/trace.vcd").c_str(), notre.c_str()), 0);
+    setenv("EEPROM9X46_SIM_TRACE", notre.c_str(), 1);
+    std::string erreur;
+    EXPECT_TRUE(banc::lire_reglages(erreur)) << erreur;
+    EXPECT_TRUE(banc::terminer());
+    EXPECT_EQ(lire("trace.vcd").rfind("$version eeprom9x46-sim bench $end\n", 0), 0u);
+}
+
+// --- Leftovers of a killed rewrite -------------------------------------------
+
+// The start removes our own temporary file that no program holds, beside the
+// image; the operator's look-alike stays.
+TEST_F(Fichiers, LeDemarrageRetireNosRestesEtGardeLesCopies) {
+    fs::create_directory("dumps");
+    ecrire("dumps/puce.bin", std::string(128, '\x22'));
+    ecrire("dumps/.puce.bin.eeprom9x46-Ab12Cd", std::string(128, '\x33'));
+    ecrire("dumps/puce.bin.Ab12Cd", "copie");
+    ecrire("dumps/.puce.bin.Ab12Cd", "copie");
+    setenv("EEPROM9X46_SIM_IMAGE", "dumps/puce.bin", 1);
+    std::string erreur;
+    ASSERT_TRUE(banc::lire_reglages(erreur)) << erreur;
+    EXPECT_EQ(noms("dumps"), (std::set<std::string>{"puce.bin", "puce.bin.Ab12Cd", ".puce.bin.Ab12Cd"}));
+    EXPECT_EQ(banc::contenu(0), 0x2222);
+    EXPECT_TRUE(banc::terminer());
+}
+
+// --- Control bytes in a setting ----------------------------------------------
+
+TEST_F(Fichiers, UnReglageEstCiteOctetParOctet) {
+    setenv("EEPROM9X46_SIM_CHIP", "\x1b[31mX\a\xc2\x9b", 1);
+    std::string erreur;
+    EXPECT_FALSE(banc::lire_reglages(erreur));
+    EXPECT_EQ(erreur, "invalid EEPROM9X46_SIM_CHIP \"\\033[31mX\\007\\302\\233\": accepted values are 9306, 9346 "
+                      "(the default) and none (an empty socket)");
+    pilote::banc_neuf();
+    setenv("EEPROM9X46_SIM_TRACE", "absent/\t.vcd", 1);
+    EXPECT_FALSE(banc::lire_reglages(erreur));
+    EXPECT_EQ(erreur, "invalid EEPROM9X46_SIM_TRACE \"absent/\\011.vcd\": it cannot be created (No such file or "
+                      "directory); accepted: the name of a file that can be created or overwritten");
+}
+
+}  // namespace
