@@ -17,6 +17,7 @@ enum Raison9x46 : uint8_t {
     RAISON_PAS_ORDINAIRE,  // a FIFO, a folder, a device...
     RAISON_ECRITURE,       // any other failure of a save
     RAISON_LECTURE,        // any other failure of a load
+    RAISON_AUCUNE_LIGNE,   // a load of a file without one valid register line
 };
 extern Raison9x46 raison9x46;
 
@@ -30,8 +31,9 @@ int SauverData();
 // Registers 0 to siz9x46 - 1 of the image from that file, one register a
 // line: a line is everything up to its LF, and only its first characters
 // count. Returns 1 when the file was read, 0 with the reason in raison9x46
-// when it could not be opened or read (the image is then unchanged). A
-// register for which the file holds no line becomes 0xFFFF.
+// when it could not be opened or read, or holds no valid register line
+// among the type's count (the image is then unchanged). A register for which
+// the file holds no line becomes 0xFFFF.
 int ChargerData();
 
 // 1 and the digit's value through dec for a hexadecimal digit, else 0 and 0.
