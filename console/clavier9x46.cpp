@@ -3,7 +3,15 @@
 #include "link/link9x46.h"
 #include "platform/conio.h"
 
+bool alimentee9x46 = false;
+bool non_sauve9x46 = false;
+int8_t question9x46 = 0;
+
 namespace {
+
+// The question asked by the key handled before this one, if any: it holds
+// for one key only.
+int8_t question_posee = 0;
 
 // A key without a character arrives as 0 and its scan code: drop the second
 // code so that it never reaches the table (Right arrow is 0, 77 = 'M').
@@ -15,8 +23,12 @@ void ToucheEntree() {
     AfficheMessage9x46("");
 }
 
+void ToucheEchap() {
+    if (Confirmer9x46(27)) quitter9x46 = 1;
+}
+
 void ToucheQuitter() {
-    quitter9x46 = 1;
+    if (Confirmer9x46('Q')) quitter9x46 = 1;
 }
 
 void ToucheType() {
@@ -36,7 +48,7 @@ struct Liaison {
 const Liaison TABLE[16] = {
     {0, ToucheEtendue},
     {13, ToucheEntree},
-    {27, ToucheQuitter},
+    {27, ToucheEchap},
     {'0', ToucheAlimOFF9x46},
     {'1', ToucheAlimON9x46},
     {'C', ToucheCharger9x46},
@@ -59,10 +71,24 @@ void clavier9x46() {
     // Signed on purpose: codes from 128 up turn negative and match nothing.
     int8_t touche = static_cast<int8_t>(getch());
     if (touche >= 'a' && touche <= 'z') touche -= 32;
+    // Any other key than the one that asked withdraws the question, from
+    // the message line too, then acts as itself.
+    question_posee = question9x46;
+    question9x46 = 0;
+    if (question_posee != 0 && touche != question_posee) AfficheMessage9x46("");
     for (const Liaison& l : TABLE) {
         if (l.code == touche) {
             l.action();
+            question_posee = 0;
             return;
         }
     }
+    question_posee = 0;
+}
+
+bool Confirmer9x46(int8_t touche) {
+    if (!non_sauve9x46 || question_posee == touche) return true;
+    question9x46 = touche;
+    AfficheMessage9x46("Buffer non sauv\202 : appuyez encore sur la m\210me touche pour confirmer.");
+    return false;
 }

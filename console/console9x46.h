@@ -9,12 +9,35 @@ void Presentation9x46();
 // The register table, in the layout of the memory type.
 void AfficheBuffer9x46();
 
+// The values of the table whose register is marked in differe (one entry a
+// register of the memory type) drawn again in light red, until the table is
+// next drawn.
+void AfficheDifferences9x46(const uint8_t* differe);
+
 // One formatted text at column 5, row 23, the rest of the row cleared. The
 // cursor stays right after the text.
 void AfficheMessage9x46(const char* format, ...);
 
 // Handles at most one key press; returns at once when none is waiting.
 void clavier9x46();
+
+// Whether the console has switched the chip's supply on: false at start and
+// after 0, true after 1. The keys that speak to the chip send nothing while
+// it is false.
+extern bool alimentee9x46;
+
+// Whether the image holds a read of the chip (L) that was neither saved (S)
+// nor replaced by a load (C, M) since.
+extern bool non_sauve9x46;
+
+// The key that asked "Buffer non sauve..." on the key just before, 0 when
+// none did: the same key next goes ahead, any other drops the question.
+extern int8_t question9x46;
+
+// For Q, Esc, C and M: true when the key may go ahead, because nothing is
+// unsaved or because it repeats the question just asked; otherwise asks the
+// question on the message line and returns false.
+bool Confirmer9x46(int8_t touche);
 
 // The command keys that act on the chip.
 void ToucheAlimON9x46();            // 1

@@ -82,3 +82,17 @@ void AfficheMessage9x46(const char* format, ...) {
     cprintf("%s", texte);
     clreol();
 }
+
+void AfficheDifferences9x46(const uint8_t* differe) {
+    textcolor(12);
+    for (int registre = 0; registre < TypeCourant9x46().nb_registres; registre++) {
+        if (!differe[registre]) continue;
+        // Where AfficheBuffer9x46 put the value's "$".
+        if (siz9x46 == 16)
+            gotoxy(14, registre + 5);
+        else
+            gotoxy(5 + 6 * (registre % 4), registre / 4 + 5);
+        cprintf("$%04X", buffer9x46[registre]);
+    }
+    textcolor(15);
+}

@@ -22,6 +22,7 @@ const char* TexteRaison(Raison9x46 raison) {
         case RAISON_PAS_ORDINAIRE: return "pas un fichier ordinaire";
         case RAISON_LECTURE: return "erreur de lecture";
         case RAISON_LIEN_REFUSE: return "lien refus\202";
+        case RAISON_AUCUNE_LIGNE: return "aucune ligne valide";
         default: return "erreur d'\202criture";
     }
 }
@@ -29,6 +30,7 @@ const char* TexteRaison(Raison9x46 raison) {
 // The load that ends C and M: the table is drawn again in any case.
 void ChargerEtAfficher(bool edit_introuvable) {
     int ok = ChargerData();
+    if (ok) non_sauve9x46 = false;
     AfficheBuffer9x46();
     if (edit_introuvable)
         AfficheMessage9x46("Erreur : commande edit introuvable.");
@@ -41,17 +43,21 @@ void ChargerEtAfficher(bool edit_introuvable) {
 }  // namespace
 
 void ToucheSauver9x46() {
-    if (SauverData())
+    if (SauverData()) {
+        non_sauve9x46 = false;
         AfficheMessage9x46("Buffer sauv\202...");
-    else
+    } else {
         AfficheMessage9x46("Erreur : buffer non sauv\202 (%s).", TexteRaison(raison9x46));
+    }
 }
 
 void ToucheCharger9x46() {
+    if (!Confirmer9x46('C')) return;
     ChargerEtAfficher(false);
 }
 
 void ToucheModifier9x46() {
+    if (!Confirmer9x46('M')) return;
     window(1, 1, 80, 25);
     textbackground(0);
     textcolor(7);

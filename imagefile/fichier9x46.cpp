@@ -180,6 +180,7 @@ int ChargerData() {
     uint16_t valeurs[REGISTRES_MAX9x46];
     uint8_t ligne[100] = {0};
     const int nb_reg = NombreRegistres();
+    int nb_valides = 0;
     DebutLecture();
     for (int n = 0; n < nb_reg; n++) {
         // No line left for this register: it is marked as not obtained.
@@ -195,11 +196,17 @@ int ChargerData() {
         if (!HEXtoDEC(ligne[3], &D)) erreur = 1;
         if (!HEXtoDEC(ligne[4], &U)) erreur = 1;
         valeurs[n] = erreur ? 0xFFFF : static_cast<uint16_t>(M * 4096 + C * 256 + D * 16 + U);
+        if (!erreur) nb_valides++;
     }
     close(fichier9x46);
     fichier9x46 = -1;
     if (lecture_erreur != 0) {
         raison9x46 = RaisonDe(lecture_erreur, RAISON_LECTURE);
+        return 0;
+    }
+    // An empty or a binary file would blank the image, and the next P the chip.
+    if (nb_valides == 0) {
+        raison9x46 = RAISON_AUCUNE_LIGNE;
         return 0;
     }
     for (int n = 0; n < nb_reg; n++) buffer9x46[n] = valeurs[n];

@@ -18,6 +18,7 @@ enum Raison9x46 : uint8_t {
     RAISON_ECRITURE,       // any other failure of a save
     RAISON_LECTURE,        // any other failure of a load
     RAISON_LIEN_REFUSE,    // a link that another user left in a shared folder
+    RAISON_AUCUNE_LIGNE,   // a load of a file without one valid register line
 };
 extern Raison9x46 raison9x46;
 
@@ -35,9 +36,9 @@ int SauverData();
 // Registers 0 to siz9x46 - 1 of the image from that file, one register a
 // line: a line is everything up to its LF, and only its first characters
 // count. Returns 1 when the file was read, 0 with the reason in raison9x46
-// when it could not be opened or read or is larger than TAILLE_MAX9x46 (the
-// image is then unchanged). A
-// register for which the file holds no line becomes 0xFFFF.
+// when it could not be opened or read, is larger than TAILLE_MAX9x46, or
+// holds no valid register line among the type's count (the image is then
+// unchanged). A register for which the file holds no line becomes 0xFFFF.
 int ChargerData();
 
 // 1 and the digit's value through dec for a hexadecimal digit, else 0 and 0.

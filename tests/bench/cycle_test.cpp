@@ -109,20 +109,20 @@ struct CasCycle {
 const CasCycle CYCLES[] = {
     {"2 ms, P", "2000", "", "P", Attendu::image, "M\202moire programm\202e..."},
     {"2 ms, E", "2000", "", "E", Attendu::vierge, "M\202moire effac\202e..."},
-    {"2 ms, Z", "2000", "", "Z4 ", Attendu::case4_effacee, "Effacement de la case 4"},
+    {"2 ms, Z", "2000", "", "Z4\r", Attendu::case4_effacee, "Effacement de la case 4"},
     {"10 ms (the default), P", "", "", "P", Attendu::image, "M\202moire programm\202e..."},
     {"10 ms (the default), E", "", "", "E", Attendu::vierge, "M\202moire effac\202e..."},
-    {"10 ms (the default), Z", "", "", "Z4 ", Attendu::case4_effacee, "Effacement de la case 4"},
+    {"10 ms (the default), Z", "", "", "Z4\r", Attendu::case4_effacee, "Effacement de la case 4"},
     {"15 ms, P", "15000", "", "P", Attendu::image, "M\202moire programm\202e..."},
     {"15 ms, E", "15000", "", "E", Attendu::vierge, "M\202moire effac\202e..."},
-    {"15 ms, Z", "15000", "", "Z4 ", Attendu::case4_effacee, "Effacement de la case 4"},
+    {"15 ms, Z", "15000", "", "Z4\r", Attendu::case4_effacee, "Effacement de la case 4"},
     {"no status, 10 ms, P", "10000", "0", "P", Attendu::image, "M\202moire programm\202e..."},
     {"no status, 10 ms, E", "10000", "0", "E", Attendu::vierge, "M\202moire effac\202e..."},
-    {"no status, 10 ms, Z", "10000", "0", "Z4 ", Attendu::case4_effacee, "Effacement de la case 4"},
+    {"no status, 10 ms, Z", "10000", "0", "Z4\r", Attendu::case4_effacee, "Effacement de la case 4"},
     // The fixed wait is shorter than this chip's cycle: every other WRITE
     // comes while it is busy and is ignored, and the read-back says so.
     {"no status, 15 ms, P", "15000", "0", "P", Attendu::inchangee_sauf_0,
-     "Erreur : m\202moire non programm\202e (verrouill\202e ?)."},
+     "Erreur : 32 cases non programm\202es (verrouill\202e ?)."},
 };
 
 TEST_F(Cycle, EachKeyOnEachKindOfChip) {
@@ -190,7 +190,7 @@ TEST_F(Cycle, AChipStillBusyAfter25msIsSaidAndNothingFollows) {
     const struct { const char* touches; const char* derniere; } cas[] = {
         {"P", "WRITE 00 <- 3400"},
         {"E", "ERAL"},
-        {"Z4 ", "ERASE 04"},
+        {"Z4\r", "ERASE 04"},
     };
     for (auto c : cas) {
         SCOPED_TRACE(c.touches);
@@ -226,7 +226,7 @@ TEST_F(Cycle, AChipWithoutStatusIsNotedOncePerAction) {
     demarrer("", "0", motif(0x1200));
     frapper("P");
     frapper("E");
-    frapper("Z4 ");
+    frapper("Z4\r");
     frapper("L");
     banc::terminer();
     std::vector<std::string> notes;
@@ -242,7 +242,7 @@ TEST_F(Cycle, AChipWithoutStatusIsNotedOncePerAction) {
     TearDown();
     SetUp();
     demarrer("", "", motif(0x1200));
-    frapper("PEZ4 ");
+    frapper("PEZ4\r");
     banc::terminer();
     for (const std::string& l : lignes_de(journal)) EXPECT_EQ(l.find("status"), std::string::npos) << l;
 }

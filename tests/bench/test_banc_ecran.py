@@ -49,7 +49,7 @@ class BancEcran(unittest.TestCase):
                 self.assertIn("NMC 9346 -> 64 registres", ecran)
                 self.assertEqual(ecran.count("$FFFF"), 64, ecran)
                 self.assertNotIn("$1234", ecran)
-                banc.ecrire("q")
+                banc.ecrire("qq")  # the read is not saved: the second q confirms
                 self.assertEqual(banc.attendre_fin(), 0)
 
     def test_an_image_that_cannot_be_kept_ends_the_program_with_1(self):

@@ -151,18 +151,18 @@ TEST_F(Banc, LockedChipKeepsItsContentThroughProgramAndErase) {
     for (uint16_t& r : buffer9x46) r = 0x0000;
     frapper("1FOP");
     EXPECT_EQ(puce_lue(), contenu);
-    EXPECT_EQ(message(), "Erreur : m\202moire non programm\202e (verrouill\202e ?).");
+    EXPECT_EQ(message(), "Erreur : 64 cases non programm\202es (verrouill\202e ?).");
     frapper("E");
     EXPECT_EQ(puce_lue(), contenu);
     // E reads the chip back: the table shows it unchanged.
     for (int k = 0; k < 16; k++) EXPECT_EQ(lecture_ecran::texte(3, 5 + k, 27), ligne_64(contenu, k)) << k;
-    EXPECT_EQ(message(), "Erreur : m\202moire non effac\202e (verrouill\202e ?).");
+    EXPECT_EQ(message(), "Erreur : 64 cases non effac\202es (verrouill\202e ?).");
     // Locked from power-up too. (E has just put the chip's content in the
     // image: make the image differ again, or P would rightly find it there.)
     for (uint16_t& r : buffer9x46) r = 0x0000;
     frapper("01P");
     EXPECT_EQ(puce_lue(), contenu);
-    EXPECT_EQ(message(), "Erreur : m\202moire non programm\202e (verrouill\202e ?).");
+    EXPECT_EQ(message(), "Erreur : 64 cases non programm\202es (verrouill\202e ?).");
 }
 
 TEST_F(Banc, EraseAllShowsWhatTheChipHolds) {
@@ -180,25 +180,29 @@ struct CasZ {
     const char* texte;    // message line afterwards
 };
 
-TEST_F(Banc, EraseOneRegisterTakesTheNumberInEveryForm) {
+// What the prompt confirms is erased on the chip, and nothing else.
+TEST_F(Banc, EraseOneRegisterTakesWhatThePromptConfirms) {
     const CasZ cas[] = {
         {"12\r", 12, "Effacement de la case 12"},
-        {"0x3F ", 63, "Effacement de la case 63"},
-        {"077\r", 63, "Effacement de la case 63"},
-        {"  +7\r", 7, "Effacement de la case 7"},
         {"0\r", 0, "Effacement de la case 0"},
+        {"63\r", 63, "Effacement de la case 63"},
+        {"077\r", 7, "Effacement de la case 7"},      // decimal, two digits
+        {"0x3F\r", 3, "Effacement de la case 3"},     // x and F are no digits
+        {"  +7\r", 7, "Effacement de la case 7"},
+        {"-1\r", 1, "Effacement de la case 1"},
+        {"100\r", 10, "Effacement de la case 10"},
+        {"12\b\r", 1, "Effacement de la case 1"},
         {"64\r", -1, "Erreur : mauvais numero de case."},
-        {"-1\r", -1, "Erreur : mauvais numero de case."},
-        {"100\r", -1, "Erreur : mauvais numero de case."},
-        {"65536\r", -1, "Erreur : mauvais numero de case."},
-        {"4294967308\r", -1, "Erreur : mauvais numero de case."},  // 2^32 + 12
-        {"x", -1, "Erreur : mauvais numero de case."},
+        {"65536\r", -1, "Erreur : mauvais numero de case."},  // 65
+        {"\r", -1, "Erreur : mauvais numero de case."},
+        {"x\r", -1, "Erreur : mauvais numero de case."},
         {"\x1b", -1, "Erreur : mauvais numero de case."},
-        {"-\r", -1, "Erreur : mauvais numero de case."},
-        {"\r\rx", -1, "Erreur : mauvais numero de case."},
+        {"12\x1b", -1, "Erreur : mauvais numero de case."},
+        {"5\b\r", -1, "Erreur : mauvais numero de case."},
     };
     std::vector<uint16_t> contenu = motif(64, 0x2000);
     for (const CasZ& c : cas) {
+        SCOPED_TRACE(c.saisie);
         demarrer("9346", contenu);
         frapper("1F");
         faux_terminal::taper("Z");
@@ -206,50 +210,61 @@ TEST_F(Banc, EraseOneRegisterTakesTheNumberInEveryForm) {
         clavier9x46();
         std::vector<uint16_t> attendu = contenu;
         if (c.efface >= 0) attendu[c.efface] = 0xFFFF;
-        EXPECT_EQ(puce_lue(), attendu) << c.saisie;
-        EXPECT_EQ(message(), c.texte) << c.saisie;
+        EXPECT_EQ(puce_lue(), attendu);
+        EXPECT_EQ(message(), c.texte);
         if (c.efface >= 0)
-            EXPECT_EQ(lecture_ecran::texte(3, 5 + c.efface / 4, 27), ligne_64(attendu, c.efface / 4)) << c.saisie;
+            EXPECT_EQ(lecture_ecran::texte(3, 5 + c.efface / 4, 27), ligne_64(attendu, c.efface / 4));
         else
-            EXPECT_EQ(lecture_ecran::texte(3, 5, 27), "| $FFFF $FFFF $FFFF $FFFF |") << c.saisie;
+            EXPECT_EQ(lecture_ecran::texte(3, 5, 27), "| $FFFF $FFFF $FFFF $FFFF |");
         sans_defaut();
-        // What ended the number, if anything, is the next key handled.
-        while (faux_terminal::touches_restantes() > 0 || kbhit()) clavier9x46();
+        // The prompt took every key, the Enter included.
+        EXPECT_EQ(faux_terminal::touches_restantes(), 0);
+        EXPECT_EQ(kbhit(), 0);
     }
 }
 
-TEST_F(Banc, EraseOneRegisterLeavesTheEndingKeyToTheKeyHandler) {
+// Keys typed while the prompt is open do not act: L does not read, q does
+// not quit, and the Enter leaves the result on the message line.
+TEST_F(Banc, EraseOneRegisterKeepsItsKeysToItself) {
     std::vector<uint16_t> contenu = motif(64, 0x3000);
-    // Enter clears the line.
     demarrer("9346", contenu);
     frapper("1FZ12\r");
-    EXPECT_EQ(message(), "");
+    EXPECT_EQ(message(), "Effacement de la case 12");
     EXPECT_EQ(banc::contenu(12), 0xFFFF);
-    // L reads the whole chip as its own command.
     demarrer("9346", contenu);
-    frapper("1FZ5L");
-    EXPECT_EQ(message(), "M\202moire lue...");
+    frapper("1FZ5L\r");
+    EXPECT_EQ(message(), "Effacement de la case 5");
     EXPECT_EQ(banc::contenu(5), 0xFFFF);
-    // Q ends the program.
+    EXPECT_FALSE(non_sauve9x46);  // as L would have left it
     demarrer("9346", contenu);
-    frapper("1FZ3q");
-    EXPECT_EQ(quitter9x46, 1);
+    frapper("1FZ3q\r");
+    EXPECT_EQ(quitter9x46, 0);
+    EXPECT_EQ(message(), "Effacement de la case 3");
     EXPECT_EQ(banc::contenu(3), 0xFFFF);
 }
 
-TEST_F(Banc, EraseOneRegisterWith16RegistersPassesAddressesUpTo63On) {
-    // The NMC9306 ignores the two upper address bits: 21 names register 5.
+// The NMC9306 decodes four address bits: 21 would erase register 5. Numbers
+// from 16 up are refused and nothing is sent.
+TEST_F(Banc, EraseOneRegisterWith16RegistersStopsAt15) {
     std::vector<uint16_t> contenu = motif(16, 0x6000);
     demarrer("9306", contenu);
-    frapper("1FTZ21\r");
+    frapper("1FT");
+    for (const char* saisie : {"Z21\r", "Z16\r", "Z63\r"}) {
+        frapper(saisie);
+        EXPECT_EQ(message(), "Erreur : mauvais numero de case.") << saisie;
+        EXPECT_EQ(puce_lue(), contenu) << saisie;
+    }
+    frapper("Z15\r");
+    EXPECT_EQ(message(), "Effacement de la case 15");
     std::vector<uint16_t> attendu = contenu;
-    attendu[5] = 0xFFFF;
-    EXPECT_EQ(puce_lue(), attendu);
-    frapper("Z63\r");
     attendu[15] = 0xFFFF;
     EXPECT_EQ(puce_lue(), attendu);
     for (int k = 0; k < 16; k++) EXPECT_EQ(lecture_ecran::texte(3, 5 + k, 27), ligne_16(attendu[k])) << k;
     sans_defaut();
+    // Locked: the check says so.
+    frapper("OZ5\r");
+    EXPECT_EQ(message(), "Erreur : case 5 non effac\202e (verrouill\202e ?).");
+    EXPECT_EQ(puce_lue(), attendu);
 }
 
 TEST_F(Banc, SupplyTwiceAndReadingAnUnpoweredChip) {
@@ -262,11 +277,13 @@ TEST_F(Banc, SupplyTwiceAndReadingAnUnpoweredChip) {
     frapper("0");
     EXPECT_FALSE(banc::alimentee());
     EXPECT_EQ(message(), "M\202moire \202teinte...");
+    // Supply off: L sends nothing, so the chip sees no line driven high.
     frapper("L");
     for (int k = 0; k < 16; k++)
         EXPECT_EQ(lecture_ecran::texte(3, 5 + k, 27), "| $FFFF $FFFF $FFFF $FFFF |") << k;
-    EXPECT_EQ(message(), "Erreur : la m\202moire ne r\202pond pas (aliment\202e ?).");
+    EXPECT_EQ(message(), "Erreur : m\202moire \202teinte (touche 1 pour l'alimenter).");
     EXPECT_EQ(puce_lue(), contenu);
+    sans_defaut();
 }
 
 // --- The keys check what the chip did -----------------------------------------
@@ -279,7 +296,7 @@ TEST_F(Banc, ProgramLockedSaysSoThenUnlockedProgramsAndSaysThat) {
     demarrer("9346", contenu);
     for (int i = 0; i < 64; i++) buffer9x46[i] = image[i];
     frapper("1P");  // locked since power-up
-    EXPECT_EQ(message(), "Erreur : m\202moire non programm\202e (verrouill\202e ?).");
+    EXPECT_EQ(message(), "Erreur : 64 cases non programm\202es (verrouill\202e ?).");
     EXPECT_EQ(puce_lue(), contenu);
     // P never changes the image: the table shows it, not what was read back.
     for (int i = 0; i < 64; i++) EXPECT_EQ(buffer9x46[i], image[i]) << i;
@@ -298,7 +315,7 @@ TEST_F(Banc, EraseAllLockedSaysSoAndShowsWhatItRead) {
     std::vector<uint16_t> contenu = motif(64, 0x1111);
     demarrer("9346", contenu);
     frapper("1E");
-    EXPECT_EQ(message(), "Erreur : m\202moire non effac\202e (verrouill\202e ?).");
+    EXPECT_EQ(message(), "Erreur : 64 cases non effac\202es (verrouill\202e ?).");
     EXPECT_EQ(puce_lue(), contenu);
     for (int k = 0; k < 16; k++) EXPECT_EQ(lecture_ecran::texte(3, 5 + k, 27), ligne_64(contenu, k)) << k;
     frapper("FE");
@@ -312,30 +329,16 @@ TEST_F(Banc, EraseOneRegisterLockedSaysWhichThenUnlockedErasesIt) {
     std::vector<uint16_t> contenu = motif(64, 0x2000);
     demarrer("9346", contenu);
     frapper("1");
-    // A blank after the number: it ends the read and is then ignored as a key.
-    frapper("Z12 ");
+    frapper("Z12\r");
     EXPECT_EQ(message(), "Erreur : case 12 non effac\202e (verrouill\202e ?).");
     EXPECT_EQ(puce_lue(), contenu);
     EXPECT_EQ(lecture_ecran::texte(3, 8, 27), ligne_64(contenu, 3));
-    frapper("FZ12 ");
+    frapper("FZ12\r");
     EXPECT_EQ(message(), "Effacement de la case 12");
     std::vector<uint16_t> attendu = contenu;
     attendu[12] = 0xFFFF;
     EXPECT_EQ(puce_lue(), attendu);
     EXPECT_EQ(lecture_ecran::texte(3, 8, 27), ligne_64(attendu, 3));
-}
-
-// With the NMC9306 selected the read covers registers 0 to 15: Z of a number
-// from 16 up has nothing to compare with and keeps its message, though the
-// locked chip erased nothing (21 names register 5 on this part).
-TEST_F(Banc, EraseOneRegisterBeyondTheTypeIsNotChecked) {
-    std::vector<uint16_t> contenu = motif(16, 0x6000);
-    demarrer("9306", contenu);
-    frapper("1TZ21 ");
-    EXPECT_EQ(message(), "Effacement de la case 21");
-    EXPECT_EQ(puce_lue(), contenu);
-    frapper("Z5 ");
-    EXPECT_EQ(message(), "Erreur : case 5 non effac\202e (verrouill\202e ?).");
 }
 
 TEST_F(Banc, ReadOfABlankPoweredChipIsARead) {
@@ -353,18 +356,22 @@ struct CasMuet {
     const char* nom;
     bool socket_vide;     // EEPROM9X46_SIM_CHIP=none, else a chip without supply
     const char* touches;  // typed with the image loaded
+    const char* texte;
 };
+
+const char* const ETEINTE = "Erreur : m\202moire \202teinte (touche 1 pour l'alimenter).";
 
 TEST_F(Banc, ASilentChipIsReportedAndTheImageKept) {
     const CasMuet cas[] = {
-        {"L, no supply", false, "L"},
-        {"E, no supply", false, "E"},
-        {"P, no supply", false, "P"},
-        {"Z, no supply", false, "Z7 "},
-        {"L, empty socket", true, "1L"},
-        {"E, empty socket", true, "1FE"},
-        {"P, empty socket", true, "1FP"},
-        {"Z, empty socket", true, "1FZ7 "},
+        {"L, no supply", false, "L", ETEINTE},
+        {"E, no supply", false, "E", ETEINTE},
+        {"P, no supply", false, "P", ETEINTE},
+        {"Z, no supply", false, "Z", ETEINTE},
+        {"supply switched off, L", false, "10L", ETEINTE},
+        {"L, empty socket", true, "1L", PAS_DE_REPONSE},
+        {"E, empty socket", true, "1FE", PAS_DE_REPONSE},
+        {"P, empty socket", true, "1FP", PAS_DE_REPONSE},
+        {"Z, empty socket", true, "1FZ7\r", PAS_DE_REPONSE},
     };
     std::vector<uint16_t> contenu = motif(64, 0x7000);
     std::vector<uint16_t> image = motif(64, 0x0A00);
@@ -375,14 +382,156 @@ TEST_F(Banc, ASilentChipIsReportedAndTheImageKept) {
         else
             demarrer("9346", contenu);
         for (int i = 0; i < 64; i++) buffer9x46[i] = image[i];
+        AfficheBuffer9x46();  // as a load shows it
         frapper(c.touches);
-        EXPECT_EQ(message(), PAS_DE_REPONSE);
+        EXPECT_EQ(message(), c.texte);
         for (int i = 0; i < 64; i++) EXPECT_EQ(buffer9x46[i], image[i]) << i;
         for (int k = 0; k < 16; k++) EXPECT_EQ(lecture_ecran::texte(3, 5 + k, 27), ligne_64(image, k)) << k;
         if (!c.socket_vide) {
             EXPECT_EQ(puce_lue(), contenu);
+            sans_defaut();  // nothing was sent to the unpowered chip
         }
     }
+}
+
+// --- After a failed check the cells that differ are drawn in light red ---------
+
+// The screen's colours: in the table (rows 5 to 20, columns 3 to 29) light
+// red on blue where masque has an R, and elsewhere white on blue, the menu
+// bar white on cyan.
+void attendre_couleurs(const char* const masque[16]) {
+    for (int y = 1; y <= 25; y++)
+        for (int x = 1; x <= 80; x++) {
+            std::string attendu = y == 25 ? "15/3" : "15/1";
+            const std::string rangee = y >= 5 && y <= 20 ? masque[y - 5] : "";
+            if (x >= 3 && static_cast<size_t>(x - 3) < rangee.size() && rangee[x - 3] == 'R') attendu = "12/1";
+            ASSERT_EQ(lecture_ecran::couleurs(x, y), attendu) << "cell " << x << "," << y;
+        }
+}
+
+void attendre_ecran(const char* const lignes[25]) {
+    for (int y = 1; y <= 25; y++) {
+        std::string attendu = lignes[y - 1];
+        attendu.resize(80, ' ');
+        EXPECT_EQ(lecture_ecran::ligne(y), attendu) << "row " << y;
+    }
+}
+
+const char* const SANS_ROUGE[16] = {
+    "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
+};
+
+// An NMC9306 in the socket with the NMC9346 selected: the 64 writes wrap
+// four times over its 16 registers, so only the last 16 read back as sent.
+TEST_F(Banc, ProgramOfTheWrongPartShowsTheCellsThatDifferAndTheirCount) {
+    demarrer("9306", std::vector<uint16_t>(16, 0x0000));
+    for (int r = 0; r < 64; r++) buffer9x46[r] = static_cast<uint16_t>(0xA000 + r);
+    frapper("1FP");
+    const char* const ecran[25] = {
+        "",
+        "   NMC 9346 -> 64 registres",
+        "",
+        "  +-------------------------+",
+        "  | $A000 $A001 $A002 $A003 |    [1] : Alimentation ON",
+        "  | $A004 $A005 $A006 $A007 |    [0] : Alimentation OFF",
+        "  | $A008 $A009 $A00A $A00B |    [L] : Lire la memoire.",
+        "  | $A00C $A00D $A00E $A00F |    [P] : Programmer la memoire.",
+        "  | $A010 $A011 $A012 $A013 |    [C] : Charger le buffer a partir du fichier.",
+        "  | $A014 $A015 $A016 $A017 |    [S] : Sauvegarder le buffer dans le fichier.",
+        "  | $A018 $A019 $A01A $A01B |    [O] : Donnees verrouillees (ON).",
+        "  | $A01C $A01D $A01E $A01F |    [F] : Donnees deverrouillees (OFF).",
+        "  | $A020 $A021 $A022 $A023 |    [T] : Type de memoire : 9306 / 9346.",
+        "  | $A024 $A025 $A026 $A027 |    [E] : Effacer toute la memoire.",
+        "  | $A028 $A029 $A02A $A02B |    [Z] : Effacer une seule case.",
+        "  | $A02C $A02D $A02E $A02F |    [M] : Modifier le fichier sur le disque dur.",
+        "  | $A030 $A031 $A032 $A033 |",
+        "  | $A034 $A035 $A036 $A037 |    [Q] : Quitter...",
+        "  | $A038 $A039 $A03A $A03B |",
+        "  | $A03C $A03D $A03E $A03F |",
+        "  +-------------------------+",
+        "",
+        "    Erreur : 48 cases non programm\202es (verrouill\202e ?).",
+        "",
+        " [Q]uitter [L]ire [S]auver [C]harger [D]os [E]ffacer [P]rog. Protect[O]N/OF[F]",
+    };
+    attendre_ecran(ecran);
+    const char* const rouges[16] = {
+        "  RRRRR RRRRR RRRRR RRRRR  ", "  RRRRR RRRRR RRRRR RRRRR  ", "  RRRRR RRRRR RRRRR RRRRR  ",
+        "  RRRRR RRRRR RRRRR RRRRR  ", "  RRRRR RRRRR RRRRR RRRRR  ", "  RRRRR RRRRR RRRRR RRRRR  ",
+        "  RRRRR RRRRR RRRRR RRRRR  ", "  RRRRR RRRRR RRRRR RRRRR  ", "  RRRRR RRRRR RRRRR RRRRR  ",
+        "  RRRRR RRRRR RRRRR RRRRR  ", "  RRRRR RRRRR RRRRR RRRRR  ", "  RRRRR RRRRR RRRRR RRRRR  ",
+        "", "", "", "",
+    };
+    attendre_couleurs(rouges);
+    // The part holds what was sent last to each of its registers.
+    EXPECT_EQ(puce_lue(), (std::vector<uint16_t>{0xA030, 0xA031, 0xA032, 0xA033, 0xA034, 0xA035, 0xA036, 0xA037,
+                                                 0xA038, 0xA039, 0xA03A, 0xA03B, 0xA03C, 0xA03D, 0xA03E, 0xA03F}));
+    // Enter clears the message alone; the next drawing of the table, the red.
+    frapper("\r");
+    attendre_couleurs(rouges);
+    frapper("TT");
+    attendre_couleurs(SANS_ROUGE);
+}
+
+TEST_F(Banc, EraseOfALockedChipShowsTheCellsNotErasedAndTheirCount) {
+    std::vector<uint16_t> contenu(64, 0xFFFF);
+    contenu[5] = 0x0505;
+    contenu[20] = 0x2020;
+    contenu[63] = 0x6363;
+    demarrer("9346", contenu);
+    frapper("1E");  // locked since power-up
+    const char* const ecran[25] = {
+        "",
+        "   NMC 9346 -> 64 registres",
+        "",
+        "  +-------------------------+",
+        "  | $FFFF $FFFF $FFFF $FFFF |    [1] : Alimentation ON",
+        "  | $FFFF $0505 $FFFF $FFFF |    [0] : Alimentation OFF",
+        "  | $FFFF $FFFF $FFFF $FFFF |    [L] : Lire la memoire.",
+        "  | $FFFF $FFFF $FFFF $FFFF |    [P] : Programmer la memoire.",
+        "  | $FFFF $FFFF $FFFF $FFFF |    [C] : Charger le buffer a partir du fichier.",
+        "  | $2020 $FFFF $FFFF $FFFF |    [S] : Sauvegarder le buffer dans le fichier.",
+        "  | $FFFF $FFFF $FFFF $FFFF |    [O] : Donnees verrouillees (ON).",
+        "  | $FFFF $FFFF $FFFF $FFFF |    [F] : Donnees deverrouillees (OFF).",
+        "  | $FFFF $FFFF $FFFF $FFFF |    [T] : Type de memoire : 9306 / 9346.",
+        "  | $FFFF $FFFF $FFFF $FFFF |    [E] : Effacer toute la memoire.",
+        "  | $FFFF $FFFF $FFFF $FFFF |    [Z] : Effacer une seule case.",
+        "  | $FFFF $FFFF $FFFF $FFFF |    [M] : Modifier le fichier sur le disque dur.",
+        "  | $FFFF $FFFF $FFFF $FFFF |",
+        "  | $FFFF $FFFF $FFFF $FFFF |    [Q] : Quitter...",
+        "  | $FFFF $FFFF $FFFF $FFFF |",
+        "  | $FFFF $FFFF $FFFF $6363 |",
+        "  +-------------------------+",
+        "",
+        "    Erreur : 3 cases non effac\202es (verrouill\202e ?).",
+        "",
+        " [Q]uitter [L]ire [S]auver [C]harger [D]os [E]ffacer [P]rog. Protect[O]N/OF[F]",
+    };
+    attendre_ecran(ecran);
+    const char* const rouges[16] = {
+        "", "        RRRRR", "", "", "", "  RRRRR", "", "", "", "", "", "", "", "", "", "                    RRRRR",
+    };
+    attendre_couleurs(rouges);
+
+    // The NMC9306 layout: one register a row, the one not erased in red.
+    frapper("TE");
+    const char* const rangees_16[16] = {
+        "  |          $FFFF          |", "  |          $FFFF          |", "  |          $FFFF          |",
+        "  |          $FFFF          |", "  |          $FFFF          |", "  |          $0505          |",
+        "  |          $FFFF          |", "  |          $FFFF          |", "  |          $FFFF          |",
+        "  |          $FFFF          |", "  |          $FFFF          |", "  |          $FFFF          |",
+        "  |          $FFFF          |", "  |          $FFFF          |", "  |          $FFFF          |",
+        "  |          $FFFF          |",
+    };
+    for (int k = 0; k < 16; k++) EXPECT_EQ(lecture_ecran::texte(1, 5 + k, 29), rangees_16[k]) << k;
+    EXPECT_EQ(message(), "Erreur : 1 case non effac\202e (verrouill\202e ?).");
+    const char* const rouge_16[16] = {"", "", "", "", "", "           RRRRR", "", "", "", "", "", "", "", "", "", ""};
+    attendre_couleurs(rouge_16);
+
+    // Unlocked, the erase takes, and the table is white again.
+    frapper("FE");
+    EXPECT_EQ(message(), "M\202moire effac\202e...");
+    attendre_couleurs(SANS_ROUGE);
 }
 
 }  // namespace

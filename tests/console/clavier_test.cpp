@@ -44,6 +44,9 @@ TEST(Clavier, LowerCaseLettersActAsTheirCapitals) {
     demarrer_sans_boucle();
     frapper("t");
     EXPECT_EQ(siz9x46, 16);
+    frapper("1");
+    faux_port::effacer_journal();
+    horloge_virtuelle::reinitialiser();
     frapper("f");  // writing enabled: an EWEN frame went out
     std::vector<uint8_t> donnees = faux_port::ecritures(0x378);
     EXPECT_EQ(donnees.size(), 32u);

@@ -65,7 +65,8 @@ inline std::vector<std::string> ecran_vu() {
 }
 
 // The state of a program that has not started yet: a blank screen, no key,
-// the clock at 0, the port unseen, the 64-register type.
+// the clock at 0, the port unseen, the 64-register type, the supply off,
+// nothing unsaved and no question asked.
 inline void etat_neuf() {
     ecran::reinitialiser();
     faux_terminal::reinitialiser();
@@ -73,6 +74,9 @@ inline void etat_neuf() {
     oublier_port();
     siz9x46 = 64;
     quitter9x46 = 0;
+    alimentee9x46 = false;
+    non_sauve9x46 = false;
+    question9x46 = 0;
 }
 
 // The state of a program that has just drawn its start screen, without

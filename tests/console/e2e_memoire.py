@@ -59,23 +59,38 @@ class Memoire(unittest.TestCase):
             self.assertEqual(self.table(banc), attendu)
             self.assertEqual(banc.couleurs(5, 5), "15/1")
 
-            # Z, 12, Enter: the prompt, the echo, then the Enter clears the line.
+            # Z, 1, 2, 3, Backspace, Enter: the prompt, the echo of two digits,
+            # the last taken back, then the result stays on the line.
             banc.ecrire("z")
             banc.attendre_texte("Case à effacer (0 à 63) : ")
             self.assertEqual(banc.curseur(), (31, 23))
-            banc.ecrire("12")
+            banc.ecrire("123")
             banc.attendre_texte("Case à effacer (0 à 63) : 12")
+            self.assertEqual(banc.curseur(), (33, 23))
+            banc.taper("BSpace")
+            banc.attendre(lambda: banc.curseur() == (32, 23), 5, "the digit taken back")
+            self.assertEqual(banc.texte(5, 23, 30).rstrip(), "Case à effacer (0 à 63) : 1")
+            banc.ecrire("2")
             banc.taper("Enter")
-            banc.attendre(lambda: banc.texte(5, 23, 76).strip() == "", 5, "the message line cleared")
+            banc.attendre_texte("Effacement de la case 12")
             self.assertEqual(banc.texte(3, 8, 27), "| $FFFF $1D0D $1E0E $1F0F |")
             with open(self.puce, "rb") as f:
                 chip = valeurs(f.read())
             self.assertEqual(chip[12], 0xFFFF)
             self.assertEqual(chip[11], self.contenu[11])
 
-            # Out of range: refused, the chip untouched.
-            banc.ecrire("Z64 ")
+            # Out of range: refused, the chip untouched; Esc cancels without
+            # quitting.
+            banc.ecrire("Z64")
+            banc.taper("Enter")
             banc.attendre_texte("Erreur : mauvais numero de case.")
+            banc.taper("Enter")
+            banc.attendre(lambda: banc.texte(5, 23, 76).strip() == "", 5, "a clear line")
+            banc.ecrire("Z")
+            banc.attendre_texte("Case à effacer (0 à 63) : ")
+            banc.taper("Escape")
+            banc.attendre_texte("Erreur : mauvais numero de case.")
+            self.assertFalse(banc.fini())
 
             # P programs what the table shows; O locks, and E then changes
             # nothing and says so.
@@ -84,12 +99,23 @@ class Memoire(unittest.TestCase):
             banc.ecrire("O")
             banc.attendre_texte("Données vérouillées...")
             banc.ecrire("E")
-            banc.attendre_texte("Erreur : mémoire non effacée (verrouillée ?).")
+            banc.attendre_texte("Erreur : 63 cases non effacées (verrouillée ?).")
             attendu[3] = "| $FFFF $1D0D $1E0E $1F0F |"
             self.assertEqual(self.table(banc), attendu)
+            # The 63 values in light red, register 12 (erased) white.
+            self.assertEqual(banc.couleurs(5, 5), "12/1")
+            self.assertEqual(banc.couleurs(5, 8), "15/1")
+            self.assertEqual(banc.couleurs(11, 8), "12/1")
 
             banc.ecrire("0")
             banc.attendre_texte("Mémoire éteinte...")
+            # Switched off: L sends nothing.
+            banc.ecrire("L")
+            banc.attendre_texte("Erreur : mémoire éteinte (touche 1 pour l'alimenter).")
+            # The read was not saved: Q asks first.
+            banc.ecrire("Q")
+            banc.attendre_texte("Buffer non sauvé : appuyez encore sur la même touche pour confirmer.")
+            self.assertFalse(banc.fini())
             banc.ecrire("Q")
             self.assertEqual(banc.attendre_fin(), 0)
 
@@ -111,8 +137,9 @@ class Memoire(unittest.TestCase):
             # Locked since power-up: nothing is written, and P says so. The
             # table still shows the image ($FFFF everywhere at start).
             banc.ecrire("P")
-            banc.attendre_texte("Erreur : mémoire non programmée (verrouillée ?).", delai=10)
+            banc.attendre_texte("Erreur : 64 cases non programmées (verrouillée ?).", delai=10)
             self.assertEqual(self.table(banc), ["| $FFFF $FFFF $FFFF $FFFF |"] * 16)
+            self.assertEqual(banc.couleurs(23, 20), "12/1")
             with open(self.puce, "rb") as f:
                 self.assertEqual(valeurs(f.read()), self.contenu)
 
@@ -150,9 +177,11 @@ class Memoire(unittest.TestCase):
             f.write("".join("$%04X\r\n" % v for v in charge))
         attendu = ["| " + " ".join("$%04X" % v for v in charge[4 * k:4 * k + 4]) + " |"
                    for k in range(16)]
-        for nom, env, touches in (
-                ("no supply", {"EEPROM9X46_SIM_IMAGE": self.puce}, ""),
-                ("empty socket", {"EEPROM9X46_SIM_CHIP": "none"}, "1")):
+        for nom, env, touches, texte in (
+                ("no supply", {"EEPROM9X46_SIM_IMAGE": self.puce}, "",
+                 "Erreur : mémoire éteinte (touche 1 pour l'alimenter)."),
+                ("empty socket", {"EEPROM9X46_SIM_CHIP": "none"}, "1",
+                 "Erreur : la mémoire ne répond pas (alimentée ?).")):
             with self.subTest(nom):
                 with Banc([PROGRAMME], repertoire=self.dossier.name, env=env) as banc:
                     banc.attendre_texte("NMC 9346 -> 64 registres")
@@ -165,7 +194,7 @@ class Memoire(unittest.TestCase):
                         banc.taper("Enter")
                         banc.attendre(lambda: banc.texte(5, 23, 76).strip() == "", 5, "a clear line")
                         banc.ecrire(touche)
-                        banc.attendre_texte("Erreur : la mémoire ne répond pas (alimentée ?).", delai=10)
+                        banc.attendre_texte(texte, delai=10)
                         self.assertEqual(self.table(banc), attendu, touche)
                     banc.ecrire("Q")
                     self.assertEqual(banc.attendre_fin(), 0)

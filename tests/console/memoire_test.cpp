@@ -37,10 +37,15 @@ std::vector<int> codes_envoyes() {
     return codes;
 }
 
+// The supply switched on with the 1 key, then forgotten: each test sees
+// what its own keys send.
 class Memoire : public ::testing::Test {
 protected:
     void SetUp() override {
         demarrer_sans_boucle();
+        frapper("1");
+        faux_port::effacer_journal();
+        horloge_virtuelle::reinitialiser();
         AfficheMessage9x46("avant");
     }
 };
@@ -134,7 +139,7 @@ TEST_F(Memoire, EraseAllThenReadsTheChipBack) {
     EXPECT_EQ(horloge_virtuelle::attentes(), std::vector<uint16_t>{10});
     // The chip kept its content: the table shows it, and the message says so.
     EXPECT_EQ(lecture_ecran::texte(3, 5, 27), "| $1000 $1001 $1002 $1003 |");
-    EXPECT_EQ(message(), ligne_message("Erreur : m\202moire non effac\202e (verrouill\202e ?)."));
+    EXPECT_EQ(message(), ligne_message("Erreur : 64 cases non effac\202es (verrouill\202e ?)."));
 }
 
 TEST_F(Memoire, UnlockAndLockSendOneInstructionEachAndLeaveTheTable) {
@@ -164,24 +169,141 @@ TEST_F(Memoire, EraseOneRegisterPromptsAtColumn5AndEchoesFromColumn31) {
     faux_terminal::sur_attente([&] {
         vues.push_back({message(), ecran::curseur_x(), ecran::curseur_y()});
     });
-    faux_terminal::taper(std::vector<int>{'Z', '4', 13});
+    // 4, 2, then Backspace takes the 2 back.
+    faux_terminal::taper(std::vector<int>{'Z', '4', '2', 8, 13});
     clavier9x46();
-    // Asked for Z, then for each character of the number, then for the Enter.
-    ASSERT_EQ(vues.size(), 3u);
+    // Asked for Z, then for each key of the number and for the Enter.
+    ASSERT_EQ(vues.size(), 5u);
     EXPECT_EQ(vues[1].ligne, ligne_message("Case \205 effacer (0 \205 63) : "));
     EXPECT_EQ(vues[1].x, 31);
     EXPECT_EQ(vues[1].y, 23);
     EXPECT_EQ(vues[2].ligne, ligne_message("Case \205 effacer (0 \205 63) : 4"));
     EXPECT_EQ(vues[2].x, 32);
+    EXPECT_EQ(vues[3].ligne, ligne_message("Case \205 effacer (0 \205 63) : 42"));
+    EXPECT_EQ(vues[3].x, 33);
+    EXPECT_EQ(vues[4].ligne, ligne_message("Case \205 effacer (0 \205 63) : 4"));
+    EXPECT_EQ(vues[4].x, 32);
+    EXPECT_EQ(vues[4].y, 23);
     std::vector<int> codes = codes_envoyes();
     ASSERT_EQ(codes.size(), 65u);
     EXPECT_EQ(codes[0], 0xC4);
     EXPECT_EQ(horloge_virtuelle::attentes(), std::vector<uint16_t>{10});
     EXPECT_EQ(message(), ligne_message("Effacement de la case 4"));
     EXPECT_EQ(lecture_ecran::texte(3, 5, 27), "| $1000 $1001 $1002 $1003 |");
-    // The Enter that ended the number is the next key: it clears the line.
-    clavier9x46();
-    EXPECT_EQ(message(), ligne_message(""));
+    // The Enter was used up: nothing is left to clear the line.
+    EXPECT_EQ(faux_terminal::touches_restantes(), 0);
+    EXPECT_EQ(kbhit(), 0);
+    EXPECT_EQ(message(), ligne_message("Effacement de la case 4"));
+}
+
+// Z's prompt: what is typed, the register erased or none, the message.
+struct CasSaisie {
+    const char* nom;
+    bool nmc9306;
+    std::vector<int> touches;  // after Z
+    int efface;                // the register of the ERASE sent, -1 for none
+};
+
+const CasSaisie SAISIES[] = {
+    {"two digits", false, {'1', '2', 13}, 12},
+    {"one digit", false, {'7', 13}, 7},
+    {"0", false, {'0', 13}, 0},
+    {"63", false, {'6', '3', 13}, 63},
+    {"a leading 0 is decimal", false, {'0', '9', 13}, 9},
+    {"a third digit is ignored", false, {'1', '2', '3', 13}, 12},
+    {"Backspace takes the last digit back", false, {'1', '2', 8, 13}, 1},
+    {"Backspace with no digit does nothing", false, {8, 8, '5', 13}, 5},
+    {"letters, signs and blanks are ignored", false, {' ', '-', '0', 'x', '3', 'F', 'L', 'Q', 13}, 3},
+    {"a key without a character is dropped whole", false, {'4', 0, 50, 13}, 4},  // Alt+M: 0, '2'
+    {"Enter with no digit cancels", false, {13}, -1},
+    {"Enter after every digit is taken back cancels", false, {'1', '2', 8, 8, 13}, -1},
+    {"Esc cancels", false, {27}, -1},
+    {"Esc after digits cancels", false, {'1', '2', 27}, -1},
+    {"64 is beyond the NMC9346", false, {'6', '4', 13}, -1},
+    {"99", false, {'9', '9', 13}, -1},
+    {"15 on the NMC9306", true, {'1', '5', 13}, 15},
+    {"16 is beyond the NMC9306", true, {'1', '6', 13}, -1},
+    {"20 would erase register 4 of the NMC9306", true, {'2', '0', 13}, -1},
+    {"63 on the NMC9306", true, {'6', '3', 13}, -1},
+};
+
+TEST_F(Memoire, EraseOneRegisterTakesTwoDecimalDigitsWithinTheType) {
+    for (const CasSaisie& c : SAISIES) {
+        SCOPED_TRACE(c.nom);
+        SetUp();
+        if (c.nmc9306) frapper("T");
+        for (int i = 0; i < 64; i++) buffer9x46[i] = static_cast<uint16_t>(0xC000 + i);
+        AfficheBuffer9x46();
+        std::vector<std::string> avant = ecran_vu();
+        // A blank chip: every register reads back erased.
+        faux_port::etat([](int n) { return etat_puce(n, [](int) { return uint16_t(0xFFFF); }); });
+        std::string invite;
+        faux_terminal::sur_attente([&] {
+            if (invite.empty() && faux_terminal::touches_restantes() == static_cast<int>(c.touches.size()))
+                invite = message();
+        });
+        std::vector<int> touches = {'Z'};
+        touches.insert(touches.end(), c.touches.begin(), c.touches.end());
+        faux_terminal::taper(touches);
+        clavier9x46();
+
+        EXPECT_EQ(invite, ligne_message(c.nmc9306 ? "Case \205 effacer (0 \205 15) : "
+                                                  : "Case \205 effacer (0 \205 63) : "));
+        // Every key was taken by the prompt, none left for the key handler.
+        EXPECT_EQ(faux_terminal::touches_restantes(), 0);
+        EXPECT_EQ(kbhit(), 0);
+        EXPECT_EQ(quitter9x46, 0);
+        const int nb_reg = c.nmc9306 ? 16 : 64;
+        std::vector<int> codes = codes_envoyes();
+        if (c.efface < 0) {
+            EXPECT_TRUE(faux_port::evenements().empty());
+            EXPECT_TRUE(horloge_virtuelle::attentes().empty());
+            EXPECT_EQ(message(), ligne_message("Erreur : mauvais numero de case."));
+            std::vector<std::string> apres = ecran_vu();
+            for (int y = 0; y < 21; y++) EXPECT_EQ(apres[y], avant[y]) << "row " << y + 1;
+            for (int i = 0; i < 64; i++) EXPECT_EQ(buffer9x46[i], 0xC000 + i) << i;
+        } else {
+            ASSERT_EQ(codes.size(), static_cast<size_t>(1 + nb_reg));
+            EXPECT_EQ(codes[0], 0xC0 | c.efface);
+            char texte[40];
+            std::snprintf(texte, sizeof texte, "Effacement de la case %i", c.efface);
+            EXPECT_EQ(message(), ligne_message(texte));
+            for (int i = 0; i < nb_reg; i++) EXPECT_EQ(buffer9x46[i], 0xFFFF) << i;
+        }
+    }
+}
+
+// --- With the supply off nothing goes to the chip ---------------------------
+
+TEST(Eteinte, KeysThatSpeakToTheChipSendNothingAndSaySo) {
+    const char* const ETEINTE = "Erreur : m\202moire \202teinte (touche 1 pour l'alimenter).";
+    for (const char* avant_touche : {"", "10"}) {
+        for (const char* touche : {"L", "P", "E", "Z", "F", "O", "l", "z"}) {
+            SCOPED_TRACE(std::string(avant_touche) + " then " + touche);
+            demarrer_sans_boucle();
+            frapper(avant_touche);
+            for (int i = 0; i < 64; i++) buffer9x46[i] = static_cast<uint16_t>(0x3300 + i);
+            AfficheBuffer9x46();
+            AfficheMessage9x46("avant");
+            faux_port::effacer_journal();
+            horloge_virtuelle::reinitialiser();
+            // A chip that would answer, were it asked.
+            faux_port::etat([](int n) { return etat_puce(n, contenu_1000); });
+            std::vector<std::string> ecran_avant = ecran_vu();
+            // Z asks for no number: the 5 after it is a key without an action.
+            faux_terminal::taper(touche);
+            faux_terminal::taper("5");
+            while (faux_terminal::touches_restantes() > 0) clavier9x46();
+
+            EXPECT_TRUE(faux_port::evenements().empty());
+            EXPECT_TRUE(horloge_virtuelle::attentes().empty());
+            EXPECT_EQ(faux_port::registre(0x378), 0x00);
+            std::vector<std::string> attendu = ecran_avant;
+            attendu[22] = "    " + ligne_message(ETEINTE);
+            EXPECT_EQ(ecran_vu(), attendu);
+            for (int i = 0; i < 64; i++) EXPECT_EQ(buffer9x46[i], 0x3300 + i) << i;
+        }
+    }
 }
 
 // --- What the memory keys say when the chip did not do it -------------------
@@ -235,15 +357,15 @@ const CasVerif VERIFICATIONS[] = {
     {"L, no chip", "L", Reponse::muette, PAS_DE_REPONSE, false},
     {"L, one register silent", "L", Reponse::muette_en_9, PAS_DE_REPONSE, false},
     {"P taken", "P", Reponse::image, "M\202moire programm\202e...", false},
-    {"P, chip locked", "P", Reponse::lue, "Erreur : m\202moire non programm\202e (verrouill\202e ?).", false},
+    {"P, chip locked", "P", Reponse::lue, "Erreur : 64 cases non programm\202es (verrouill\202e ?).", false},
     {"P, the last register differs", "P", Reponse::image_sauf_63,
-     "Erreur : m\202moire non programm\202e (verrouill\202e ?).", false},
+     "Erreur : 1 case non programm\202e (verrouill\202e ?).", false},
     {"P, no chip", "P", Reponse::muette, PAS_DE_REPONSE, false},
     {"P, one register silent", "P", Reponse::muette_en_9, PAS_DE_REPONSE, false},
     {"E erased", "E", Reponse::vierge, "M\202moire effac\202e...", true},
-    {"E, chip locked", "E", Reponse::lue, "Erreur : m\202moire non effac\202e (verrouill\202e ?).", true},
+    {"E, chip locked", "E", Reponse::lue, "Erreur : 64 cases non effac\202es (verrouill\202e ?).", true},
     {"E, one register not erased", "E", Reponse::vierge_sauf_9,
-     "Erreur : m\202moire non effac\202e (verrouill\202e ?).", true},
+     "Erreur : 1 case non effac\202e (verrouill\202e ?).", true},
     {"E, no chip", "E", Reponse::muette, PAS_DE_REPONSE, false},
     {"Z erased", "Z4\r", Reponse::vierge_en_4, "Effacement de la case 4", true},
     {"Z, chip locked", "Z4\r", Reponse::lue, "Erreur : case 4 non effac\202e (verrouill\202e ?).", true},
@@ -274,7 +396,6 @@ TEST_F(Memoire, KeysSayWhenTheChipDidNotAnswerOrDidNotDoIt) {
         griffonner_table();
         reponse_en_cours = c.reponse;
         faux_port::etat(etat_selon_reponse);
-        // The Enter that ends Z's number is left pending: it would clear the line.
         faux_terminal::taper(c.touches);
         clavier9x46();
 
@@ -284,32 +405,6 @@ TEST_F(Memoire, KeysSayWhenTheChipDidNotAnswerOrDidNotDoIt) {
         for (int i = 0; i < 64; i++) EXPECT_EQ(buffer9x46[i], attendu[i]) << "entry " << i;
         for (int k = 0; k < 16; k++) EXPECT_EQ(lecture_ecran::texte(3, 5 + k, 27), rangee_64(attendu, k)) << "row " << k;
         EXPECT_EQ(message(), ligne_message(c.texte));
-    }
-}
-
-// With the 16-register type the read covers registers 0 to 15: Z of a
-// register beyond them has nothing to compare with and keeps its message.
-TEST_F(Memoire, EraseOneRegisterBeyondTheTypesCountKeepsItsMessage) {
-    const struct { const char* saisie; const char* texte; } cas[] = {
-        {"Z40\r", "Effacement de la case 40"},
-        {"Z15\r", "Erreur : case 15 non effac\202e (verrouill\202e ?)."},
-        {"Z63\r", "Effacement de la case 63"},
-    };
-    for (auto c : cas) {
-        SCOPED_TRACE(c.saisie);
-        SetUp();
-        frapper("T");
-        for (int i = 0; i < 64; i++) buffer9x46[i] = static_cast<uint16_t>(0xC000 + i);
-        etat_puce_lue();  // nothing erased anywhere
-        faux_terminal::taper(c.saisie);
-        clavier9x46();
-        EXPECT_EQ(message(), ligne_message(c.texte));
-        std::vector<int> codes = codes_envoyes();
-        ASSERT_EQ(codes.size(), 17u);
-        for (int r = 0; r < 16; r++) EXPECT_EQ(codes[1 + r], 0x80 | r);
-        for (int i = 0; i < 16; i++) EXPECT_EQ(buffer9x46[i], 0x1000 + i) << i;
-        for (int i = 16; i < 64; i++) EXPECT_EQ(buffer9x46[i], 0xC000 + i) << i;
-        EXPECT_EQ(lecture_ecran::texte(3, 20, 27), "|          $100F          |");
     }
 }
 

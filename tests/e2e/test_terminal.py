@@ -204,10 +204,15 @@ class Terminal(unittest.TestCase):
 
     def test_invalid_bytes_do_not_hold_up_the_z_prompt(self):
         banc = self.demarrer()
+        banc.ecrire("1")  # Z asks for a number only with the supply on
+        banc.attendre_texte("Aliment")
         banc.ecrire("Z")
-        banc.attendre_texte("registre")
+        banc.attendre_texte("effacer (0")
         banc.taper("-H", "e9", "ff")
-        banc.ecrire("Q")  # ends the number; then it is the quit key
+        banc.ecrire("5")
+        banc.taper("Enter")  # the number confirmed: the prompt is closed
+        banc.attendre_texte("case 5")
+        banc.ecrire("Q")
         self.assertTermineVite(banc, delai=2)
 
     def test_keys_and_reports_without_an_action_leave_the_screen_as_it_was(self):

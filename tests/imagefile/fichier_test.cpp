@@ -434,11 +434,39 @@ TEST_F(Fichier, LignesManquantesDonnentFFFF) {
     for (int n = 3; n < 64; n++) EXPECT_EQ(buffer9x46[n], 0xFFFF) << "register " << n;
 }
 
-TEST_F(Fichier, FichierVideDonneFFFF) {
+// A file in which no line of the type's count is a register would blank the
+// image: it is refused, and the image kept.
+TEST_F(Fichier, SansLigneValideImageInchangee) {
+    const struct { const char* nom; std::string texte; } cas[] = {
+        {"empty", ""},
+        {"binary", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0\xa0\x10", 24)},
+        {"blank lines", "\r\n\r\n\n"},
+        {"no $", "1234\r\nABCD\r\n"},
+        {"valid only after the 16th line", std::string(16 * 2, '\n') + "$1234\r\n"},
+        {"the value after a Ctrl-Z", "\x1a$1234\r\n"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        siz9x46 = 16;
+        for (uint16_t& r : buffer9x46) r = TEMOIN;
+        ecrire("NMC9306.TXT", c.texte);
+        EXPECT_EQ(ChargerData(), 0);
+        EXPECT_EQ(raison9x46, RAISON_AUCUNE_LIGNE);
+        for (int n = 0; n < 64; n++) EXPECT_EQ(buffer9x46[n], TEMOIN) << "register " << n;
+        EXPECT_EQ(fichier9x46, -1);
+    }
+}
+
+// One valid line is enough: the rest give 0xFFFF, as before.
+TEST_F(Fichier, UneSeuleLigneValideSuffit) {
     siz9x46 = 16;
-    ecrire("NMC9306.TXT", "");
+    ecrire("NMC9306.TXT", "binaire\x01\x02\r\n\xff\xfe\r\n$0C0C\r\n");
     ASSERT_EQ(ChargerData(), 1);
-    for (int n = 0; n < 16; n++) EXPECT_EQ(buffer9x46[n], 0xFFFF) << "register " << n;
+    EXPECT_EQ(raison9x46, RAISON_AUCUNE);
+    EXPECT_EQ(buffer9x46[0], 0xFFFF);
+    EXPECT_EQ(buffer9x46[1], 0xFFFF);
+    EXPECT_EQ(buffer9x46[2], 0x0C0C);
+    for (int n = 3; n < 16; n++) EXPECT_EQ(buffer9x46[n], 0xFFFF) << "register " << n;
     for (int n = 16; n < 64; n++) EXPECT_EQ(buffer9x46[n], TEMOIN) << "register " << n;
 }
 

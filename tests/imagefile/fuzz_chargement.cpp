@@ -2,7 +2,8 @@
 // each memory type. A load must never touch the registers past the type, and
 // must read what it was given: each register the value of its own line, as
 // the rules of the file give it (content up to the first 0x1A, CR dropped, a
-// line up to its LF whatever its length, "$" and four hex digits first).
+// line up to its LF whatever its length, "$" and four hex digits first), or
+// refuse it, the image untouched, when no line of the type's count is valid.
 #include <unistd.h>
 
 #include <cstdint>
@@ -38,8 +39,10 @@ int chiffre(uint8_t c) {
     return -1;
 }
 
-// The registers the rules give, from the whole content at once.
-void attendus(const uint8_t* donnees, size_t taille, int type, uint16_t* valeurs) {
+// The registers the rules give, from the whole content at once; returns how
+// many lines were valid.
+int attendus(const uint8_t* donnees, size_t taille, int type, uint16_t* valeurs) {
+    int valides = 0;
     std::string texte;
     for (size_t i = 0; i < taille && donnees[i] != 0x1A; i++)
         if (donnees[i] != '\r') texte += static_cast<char>(donnees[i]);
@@ -60,8 +63,12 @@ void attendus(const uint8_t* donnees, size_t taille, int type, uint16_t* valeurs
             }
             v = v * 16 + d;
         }
-        if (v >= 0) valeurs[n] = static_cast<uint16_t>(v);
+        if (v >= 0) {
+            valeurs[n] = static_cast<uint16_t>(v);
+            valides++;
+        }
     }
+    return valides;
 }
 
 }  // namespace
@@ -84,14 +91,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille) {
             f.write(reinterpret_cast<const char*>(donnees), static_cast<std::streamsize>(taille));
         }
         for (int n = 0; n < 64; n++) buffer9x46[n] = static_cast<uint16_t>(0xA500 + n);
-        verifier(ChargerData() == 1, "a readable file was reported as not loaded");
+        uint16_t valeurs[64];
+        const bool une_valide = attendus(donnees, taille, type, valeurs) > 0;
+        const int charge = ChargerData();
         verifier(fichier9x46 == -1, "the register file was left open");
         for (int n = type; n < 64; n++)
             verifier(buffer9x46[n] == 0xA500 + n, "a register past the memory type changed");
-        uint16_t valeurs[64];
-        attendus(donnees, taille, type, valeurs);
-        for (int n = 0; n < type; n++)
-            verifier(buffer9x46[n] == valeurs[n], "a register does not hold its own line's value");
+        if (une_valide) {
+            verifier(charge == 1, "a readable file was reported as not loaded");
+            for (int n = 0; n < type; n++)
+                verifier(buffer9x46[n] == valeurs[n], "a register does not hold its own line's value");
+        } else {
+            verifier(charge == 0 && raison9x46 == RAISON_AUCUNE_LIGNE,
+                     "a file without a valid line was loaded");
+            for (int n = 0; n < type; n++)
+                verifier(buffer9x46[n] == 0xA500 + n, "a file without a valid line changed the image");
+        }
         std::remove(nom);
     }
     return 0;

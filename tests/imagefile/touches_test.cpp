@@ -40,6 +40,9 @@ protected:
         for (uint16_t& r : buffer9x46) r = 0xFFFF;
         siz9x46 = 64;
         quitter9x46 = 0;
+        alimentee9x46 = false;
+        non_sauve9x46 = false;
+        question9x46 = 0;
         Presentation9x46();
         AfficheBuffer9x46();
     }
@@ -250,6 +253,33 @@ TEST_F(Touches, CSansFichierImageInchangeeEtEchecDit) {
     EXPECT_EQ(rangee(0), "| $1357 $FFFF $FFFF $FFFF |");
     EXPECT_EQ(rangee(1), "| $FFFF $2468 $FFFF $FFFF |");
     EXPECT_EQ(message(), ligne_message("Erreur : buffer non charg\202 (fichier absent)."));
+}
+
+// A file without one valid register line leaves the image and the table as
+// they were and says so; one valid line loads the file.
+TEST_F(Touches, CFichierSansLigneValide) {
+    const struct { const char* nom; std::string texte; } cas[] = {
+        {"empty", ""},
+        {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+        {"text without values", "bonjour\r\n1234\r\n"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        for (int n = 0; n < 64; n++) buffer9x46[n] = static_cast<uint16_t>(0x2200 + n);
+        AfficheBuffer9x46();
+        ecrire("NMC9346.TXT", c.texte);
+        taper("C");
+        for (int n = 0; n < 64; n++) EXPECT_EQ(buffer9x46[n], 0x2200 + n) << n;
+        EXPECT_EQ(rangee(0), "| $2200 $2201 $2202 $2203 |");
+        EXPECT_EQ(rangee(15), "| $223C $223D $223E $223F |");
+        EXPECT_EQ(message(), ligne_message("Erreur : buffer non charg\202 (aucune ligne valide)."));
+    }
+
+    ecrire("NMC9346.TXT", "bonjour\r\n$0101\r\n\xff\xfe\r\n$0303\r\n");
+    taper("C");
+    EXPECT_EQ(rangee(0), "| $FFFF $0101 $FFFF $0303 |");
+    EXPECT_EQ(rangee(1), "| $FFFF $FFFF $FFFF $FFFF |");
+    EXPECT_EQ(message(), ligne_message("Buffer charg\202..."));
 }
 
 // ---- M
