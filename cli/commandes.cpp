@@ -76,11 +76,12 @@ void suivre(uint8_t ecriture, uint16_t faits, uint16_t nb_reg) {
         // One line when a run starts.
         if (faits == 1 && etape_en_cours != ecriture) {
             etape_en_cours = ecriture;
-            dire(std::string(quoi) + " " + std::to_string(nb_reg) + " registers");
+            dire(std::string(quoi) + " the " + std::to_string(nb_reg) + " registers of the " + D().type->nom);
         }
         return;
     }
-    std::fprintf(stderr, "\r%s: %s register %u of %u ", programme::nom, quoi, faits, nb_reg);
+    std::fprintf(stderr, "\r%s: %s the %s: register %u of %u ", programme::nom, quoi, D().type->nom, faits,
+                 nb_reg);
     ligne_ouverte = true;
     if (faits == nb_reg) finir_ligne();
 }
@@ -98,6 +99,9 @@ void installer_signaux() {
     action.sa_handler = sur_signal;
     sigemptyset(&action.sa_mask);
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(s, &action, nullptr);
+    // A reader of stdout that goes away is a failed write, not the end of a
+    // run with the chip powered.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 std::string nom_signal(int signal) {

@@ -117,7 +117,8 @@ def presente(b):
     statut, sortie, erreurs = b.lancer("write", "motif.txt")
     verifier(statut == 0, f"write: status {statut}, {erreurs}")
     verifier(sortie == "", f"write: stdout {sortie!r}")
-    verifier(erreurs == lignes(f"powering {PUCE}", "writing 64 registers", "reading 64 registers",
+    verifier(erreurs == lignes(f"powering {PUCE}", "writing the 64 registers of the NMC9346",
+                               "reading the 64 registers of the NMC9346",
                                f"wrote motif.txt (txt) into {PUCE} and verified it" + FIN),
              f"write: stderr {erreurs!r}")
     verifier(b.contenu() == MOTIF_BIN, "write: the chip does not hold the file")
@@ -176,7 +177,8 @@ def presente(b):
 
     statut, sortie, erreurs = b.lancer("erase")
     verifier(statut == 0 and sortie == "", f"erase: status {statut}, stdout {sortie!r}")
-    verifier(erreurs == lignes(f"powering {PUCE}", f"erasing {PUCE}", "reading 64 registers",
+    verifier(erreurs == lignes(f"powering {PUCE}", f"erasing {PUCE}",
+                               "reading the 64 registers of the NMC9346",
                                f"erased {PUCE}: every register is $FFFF" + FIN),
              f"erase: stderr {erreurs!r}")
     verifier(b.contenu() == VIERGE_BIN, "erase: the chip is not blank")
@@ -362,8 +364,9 @@ def sur_terminal(b):
     os.close(maitre)
     statut = p.wait(timeout=20)
     verifier(statut == 0, f"read on a terminal: status {statut}")
-    verifier(f"\r{NOM}: reading register 1 of 64 ".encode() in lu and
-             f"\r{NOM}: reading register 64 of 64 \r\n".encode() in lu, f"read on a terminal: {lu[:200]!r}")
+    verifier(f"\r{NOM}: reading the NMC9346: register 1 of 64 ".encode() in lu and
+             f"\r{NOM}: reading the NMC9346: register 64 of 64 \r\n".encode() in lu,
+             f"read on a terminal: {lu[:200]!r}")
     verifier(b"\x1b" not in lu, "read on a terminal: an escape sequence")
 
 
