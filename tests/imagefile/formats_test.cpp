@@ -196,4 +196,32 @@ TEST(Formats, ADumpIsRefusedWholeWithTheLineOrTheByteAndTheReason) {
     }
 }
 
+// Every byte of each known dump changed in turn: a reader either refuses
+// the dump and leaves the registers alone, or takes a dump that it writes
+// back as it read it. Under the sanitizers this also walks every reader
+// through damaged input.
+TEST(Formats, ADamagedDumpIsRefusedOrTakenWholeNeverHalf) {
+    for (const Forme& forme : FORMES) {
+        for (size_t i = 0; i < forme.octets->size(); i++) {
+            for (char c : {'\0', '\n', ':', '$', '0', 'F', 'g', '\xFF'}) {
+                Octets abime = *forme.octets;
+                if (abime[i] == c) continue;
+                abime[i] = c;
+                std::vector<uint16_t> lus(16, 0x5555);
+                RefusDump9x46 refus{};
+                if (LireDump9x46(forme.format, forme.ordre, u(abime), abime.size(), 16, lus.data(), &refus)) {
+                    std::vector<uint16_t> relus(16, 0x5555);
+                    const Octets ecrit = ecrire(forme.format, forme.ordre, lus);
+                    ASSERT_EQ(LireDump9x46(forme.format, forme.ordre, u(ecrit), ecrit.size(), 16, relus.data(), &refus), 1)
+                        << forme.nom << " byte " << i;
+                    EXPECT_EQ(relus, lus) << forme.nom << " byte " << i;
+                } else {
+                    EXPECT_EQ(lus, std::vector<uint16_t>(16, 0x5555)) << forme.nom << " byte " << i;
+                    EXPECT_NE(refus.raison[0], '\0') << forme.nom << " byte " << i;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
