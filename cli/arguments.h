@@ -1,10 +1,50 @@
-// The command line. Both programs run their screen when given no argument;
+// The command line. Both programs run their screen when given no command;
 // --help and --version are answered before the terminal or the port is
-// touched, and anything else is refused.
+// touched; a command (read, write, verify, erase, blank, convert) runs
+// without the screen.
 #pragma once
+#include <cstdint>
 
-// -1 when there is no argument and the program should run as usual;
-// otherwise the answer or the complaint has been written, and this is the
-// status to exit with: 0 after --help or --version, 1 when their output
-// could not be written, 2 for any other argument.
+#include "chip/types9x46.h"
+#include "imagefile/dump9x46.h"
+
+enum Commande9x46 : uint8_t {
+    COMMANDE_AUCUNE,  // the screen
+    COMMANDE_LIRE,
+    COMMANDE_ECRIRE,
+    COMMANDE_VERIFIER,
+    COMMANDE_EFFACER,
+    COMMANDE_VIERGE,
+    COMMANDE_CONVERTIR,
+};
+
+// A dump named on the command line, its format and byte order settled.
+struct Dump9x46 {
+    const char* nom;  // "-": standard input or output
+    FormatDump9x46 format;
+    OrdreOctets9x46 ordre;
+};
+
+struct Demande9x46 {
+    Commande9x46 commande;
+    const TypeMemoire9x46* type;  // -c; the NMC9346 when not given
+    bool type_donne;              // -c was given
+    const char* port;             // -p, or nullptr
+    bool silence;                 // -q
+    Dump9x46 entree;              // write, verify, convert
+    Dump9x46 sortie;              // read, convert
+};
+
+// What the last traiter_arguments understood.
+extern Demande9x46 demande9x46;
+
+// -1 when the program should run (its screen, or the command in
+// demande9x46); otherwise the answer or the complaint has been written, and
+// this is the status to exit with: 0 after --help or --version, 1 when their
+// output could not be written, 2 for a usage error.
 int traiter_arguments(int argc, char** argv);
+
+// The base the link should select for a -p value (nullptr: none): the
+// address given when it is one of the three printer bases, 0x378 otherwise
+// (a device path, or a card's base that the port reaches by its parport).
+uint16_t BaseDuPort9x46(const char* choix);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cli/arguments.h"
+#include "cli/commandes.h"
 #include "console9x46.h"
 #include "link/link9x46.h"
 #include "platform/conio.h"
@@ -15,10 +16,12 @@
 int main(int argc, char** argv) {
     int statut = traiter_arguments(argc, argv);
     if (statut >= 0) return statut;
+    // A command runs without the screen, and needs no terminal.
+    if (demande9x46.commande != COMMANDE_AUCUNE) return executer_commande();
     // No terminal to draw on: stop before the port is touched.
     if (!terminal::est_terminal()) return 1;
     static char message[4096];
-    statut = port_ouvrir(nullptr, message, sizeof message);
+    statut = port_ouvrir(demande9x46.port, message, sizeof message);
     // Root is given up before anything else is read or run.
     if (statut == 0) statut = port_rendre_root(message, sizeof message);
     if (statut != 0) {
@@ -30,7 +33,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    SetPort(0x378);
+    SetPort(BaseDuPort9x46(demande9x46.port));
+    if (demande9x46.type_donne) siz9x46 = static_cast<int16_t>(demande9x46.type->nb_registres);
     ChoisirTypeLien9x46(TypeCourant9x46());
     Presentation9x46();
     AfficheBuffer9x46();

@@ -96,6 +96,11 @@ struct Bilan9x46 {
     uint16_t nb_differences;  // registers whose chip value is not the one expected
 };
 
+// Told after each register of the runs below, when set: the command line's
+// progress. ecriture is 1 while programming, 0 while reading; faits counts
+// the run's registers done.
+extern void (*SuiviRegistre9x46)(uint8_t ecriture, uint16_t faits, uint16_t nb_reg);
+
 // Registers 0 to nb_reg - 1 into tampon, each READ with its presence check.
 // tampon gets the sampled levels whatever the result: FAIT or SANS_REPONSE
 // (or INTERROMPU).

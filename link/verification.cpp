@@ -4,6 +4,8 @@
 
 #include "platform/signaux.h"
 
+void (*SuiviRegistre9x46)(uint8_t ecriture, uint16_t faits, uint16_t nb_reg) = nullptr;
+
 Bilan9x46 LireAvecPresence(uint16_t* tampon, uint16_t nb_reg) {
     Bilan9x46 bilan = {RESULTAT_FAIT, 0, 0};
     for (uint16_t registre = 0; registre < nb_reg; registre++) {
@@ -13,6 +15,7 @@ Bilan9x46 LireAvecPresence(uint16_t* tampon, uint16_t nb_reg) {
         }
         if (!ReadRepond(static_cast<uint8_t>(registre), &tampon[registre])) bilan.resultat = RESULTAT_SANS_REPONSE;
         bilan.nb_faits++;
+        if (SuiviRegistre9x46) SuiviRegistre9x46(0, bilan.nb_faits, nb_reg);
     }
     return bilan;
 }
@@ -51,6 +54,7 @@ Bilan9x46 ProgrammerEtVerifier(const uint16_t* image, uint16_t nb_reg, uint16_t*
         Write(static_cast<uint8_t>(registre), image[registre]);
         if (!AttendrePrete()) return {RESULTAT_OCCUPEE, faits, 0};
         faits++;
+        if (SuiviRegistre9x46) SuiviRegistre9x46(1, faits, nb_reg);
     }
     return Verifier(image, nb_reg, relu, differe, faits);
 }

@@ -308,13 +308,58 @@ using namespace ppdev;
 
 int port_ouvrir(const char* choix, char* message, size_t taille) {
     std::string texte;
-    if (choix != nullptr) {
-        copier("eeprom9x46: no port can be chosen yet\n", message, taille);
+    if (choix == nullptr) {
+        if (ppdev::ouvrir(0x378, texte)) return 0;
+        copier(texte, message, taille);
+        return 1;
+    }
+    // -p /dev/parportN: that device, whatever its base; the link speaks to
+    // it at 0x378.
+    const char* const DEV = "/dev/parport";
+    const size_t n = std::strlen(DEV);
+    if (std::strncmp(choix, DEV, n) == 0 && choix[n] >= '0' && choix[n] <= '9' &&
+        std::strspn(choix + n, "0123456789") == std::strlen(choix + n) && std::strlen(choix + n) < 6) {
+        liberer();
+        const int numero = std::atoi(choix + n);
+        ParportNoyau p{numero, false, 0};
+        for (const ParportNoyau& q : lister_parports(S().racine_proc))
+            if (q.numero == numero) p = q;
+        if (prendre_ppdev(0x378, {p}, texte)) {
+            base_prise = 0x378;
+            return 0;
+        }
+        // Its own first line: the port asked for is the device.
+        copier("eeprom9x46: cannot reach the parallel port " + std::string(choix) + ".\n" +
+                   texte.substr(texte.find('\n') + 1),
+               message, taille);
+        return 1;
+    }
+    // -p ADDRESS: the parport at that base. The link selects one of the
+    // three printer bases itself; any other base (a card's) is reached
+    // through its parport at the link's 0x378.
+    char* fin = nullptr;
+    errno = 0;
+    const unsigned long base = std::strtoul(choix, &fin, 0);
+    if (errno != 0 || fin == choix || *fin != 0 || choix[0] == '-' || base == 0 || base > 0xFFFF) {
+        copier("eeprom9x46: -p takes /dev/parportN or a base address such as 0x378, not '" +
+                   std::string(choix) + "'\n",
+               message, taille);
         return 2;
     }
-    if (ppdev::ouvrir(0x378, texte)) return 0;
-    copier(texte, message, taille);
-    return 1;
+    const bool imprimante = base == 0x278 || base == 0x378 || base == 0x3BC;
+    if (!imprimante && lister_parports(S().racine_proc).empty()) {
+        copier(entete(static_cast<uint16_t>(base)) + "Tried: Linux ppdev: the kernel lists no parport.\n" +
+                   "Direct port access reaches only 0x278, 0x378 and 0x3BC.\n" +
+                   "To do: " + pilotes() + ".\n",
+               message, taille);
+        return 1;
+    }
+    if (!ppdev::ouvrir(static_cast<uint16_t>(base), texte)) {
+        copier(texte, message, taille);
+        return 1;
+    }
+    if (!imprimante) base_prise = 0x378;
+    return 0;
 }
 
 int port_rendre_root(char* message, size_t taille) {

@@ -2,6 +2,7 @@
 """The programs' command line, as a user runs them: --help, --version and a
 refused argument, with their statuses, stdout and stderr, and nothing sent
 that a terminal would take as a sequence, on a pipe and on a pseudo-terminal.
+(The commands themselves are tested in tests/cli.)
 
 Usage: arguments.py VERSION PROGRAM...
 """
@@ -39,9 +40,12 @@ def lancer_pty(programme, arguments, env):
     return p.wait(timeout=20), lu
 
 
-def refus(nom, argument):
-    return (f"{nom}: unexpected argument '{argument}' "
-            "(it takes only --help or --version)\n").encode()
+def refus(nom, argument, genre="unknown option", raison="(see --help)"):
+    return f"{nom}: {genre} '{argument}' {raison}\n".encode()
+
+
+SEULS = ("unexpected argument", "(--help and --version come alone)")
+COMMANDE = ("unknown command", "(see --help)")
 
 
 def main():
@@ -69,7 +73,7 @@ def main():
             statut, sortie, erreurs = lancer_tube(programme, ["--help"], env)
             texte = sortie.decode("ascii", "replace")
             verifier(statut == 0, f"{nom} --help: status {statut}")
-            verifier(texte.startswith(f"Usage: {nom} [--help | --version]\n\n"),
+            verifier(texte.startswith(f"Usage: {nom} [OPTIONS] [COMMAND]\n\n"),
                      f"{nom} --help: first line {texte[:60]!r}")
             for ligne in ["  --help     print this help and exit",
                           "  --version  print the version and exit",
@@ -86,18 +90,18 @@ def main():
             verifier(erreurs == b"", f"{nom} --help: stderr {erreurs!r}")
 
             cas = [
-                (["--frobnicate"], "--frobnicate"),
-                (["-h"], "-h"),
-                (["--help", "--version"], "--version"),
-                (["L"], "L"),
-                (["\x1b]0;titre\x07\x1b[2J"], "\\033]0;titre\\007\\033[2J"),
+                (["--frobnicate"], "--frobnicate", ()),
+                (["-h"], "-h", ()),
+                (["--help", "--version"], "--version", SEULS),
+                (["L"], "L", COMMANDE),
+                (["\x1b]0;titre\x07\x1b[2J"], "\\033]0;titre\\007\\033[2J", COMMANDE),
             ]
-            for arguments, montre in cas:
+            for arguments, montre, genre in cas:
                 statut, sortie, erreurs = lancer_tube(programme, arguments, env)
                 quoi = f"{nom} {arguments!r}"
                 verifier(statut == 2, f"{quoi}: status {statut}")
                 verifier(sortie == b"", f"{quoi}: stdout {sortie!r}")
-                verifier(erreurs == refus(nom, montre), f"{quoi}: stderr {erreurs!r}")
+                verifier(erreurs == refus(nom, montre, *genre), f"{quoi}: stderr {erreurs!r}")
                 verifier(b"\x1b" not in erreurs, f"{quoi}: an escape byte on stderr")
 
             # On a terminal the answers are the same text, and the terminal

@@ -37,6 +37,10 @@ int echouer(int e) {
     return -1;
 }
 
+// The data register as last written, and whether SK has risen since CS did.
+uint8_t donnees = 0;
+bool horloge_depuis_cs = false;
+
 int ouvrir(const char* chemin, int drapeaux) {
     std::string t = std::string("open ") + chemin;
     if ((drapeaux & O_ACCMODE) == O_RDWR) t += " O_RDWR";
@@ -56,9 +60,18 @@ int commande(int fd, unsigned long requete, void* argument) {
             noter("PPDATADIR " + std::to_string(*static_cast<int*>(argument)) + sur);
             return r.errno_datadir ? echouer(r.errno_datadir) : 0;
         case PPRDATA: *octet = r.donnees_au_depart; noter("PPRDATA -> " + hex(*octet) + sur); return 0;
-        case PPWDATA: noter("PPWDATA " + hex(*octet) + sur); return 0;
+        case PPWDATA:
+            if (!(donnees & 0x04) && (*octet & 0x04)) horloge_depuis_cs = false;
+            if ((donnees & 0x04) && !(donnees & 0x02) && (*octet & 0x02)) horloge_depuis_cs = true;
+            donnees = *octet;
+            noter("PPWDATA " + hex(*octet) + sur);
+            return 0;
         case PPWCONTROL: noter("PPWCONTROL " + hex(*octet) + sur); return 0;
-        case PPRSTATUS: *octet = r.etat; noter("PPRSTATUS -> " + hex(*octet) + sur); return 0;
+        case PPRSTATUS:
+            *octet = r.etat_pret >= 0 && (donnees & 0x04) && !horloge_depuis_cs
+                         ? static_cast<uint8_t>(r.etat_pret)
+                         : r.etat;
+            noter("PPRSTATUS -> " + hex(*octet) + sur); return 0;
         case PPRCONTROL: *octet = 0; noter("PPRCONTROL -> 0x00" + sur); return 0;
     }
     noter("ioctl " + std::to_string(requete) + sur);

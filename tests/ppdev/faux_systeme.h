@@ -22,6 +22,10 @@ struct Reglages {
     std::map<gid_t, std::string> groupes{{7, "lp"}};
     uint8_t donnees_au_depart = 0x00;  // what PPRDATA / inb of the data register give
     uint8_t etat = 0xFF;               // what the status register shows
+    // What it shows while CS is up with no clock since it rose, as after a
+    // programming instruction when the link looks for the ready signal; -1:
+    // etat there too.
+    int etat_pret = -1;
 
     // Direct port I/O.
     bool directe_possible = true;

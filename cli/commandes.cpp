@@ -1,0 +1,347 @@
+// The commands: each powers the chip, checks that it answers, does its run
+// and switches the supply off again, so that the chip can be taken out; a
+// programming run ends write-protected. Messages go to stderr, registers
+// that differ to stdout.
+#include "commandes.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "arguments.h"
+#include "imagefile/dump9x46.h"
+#include "link/link9x46.h"
+#include "platform/delai.h"
+#include "platform/disque.h"
+#include "platform/port.h"
+#include "platform/programme.h"
+#include "platform/signaux.h"
+
+namespace {
+
+// Key 1's wait after the supply's own, for the chip to settle.
+constexpr uint16_t ATTENTE_MISE_SOUS_TENSION = 500;
+
+uint16_t fichier[REGISTRES_MAX9x46];
+uint16_t relu[REGISTRES_MAX9x46];
+uint8_t differe[REGISTRES_MAX9x46];
+
+const Demande9x46& D() { return demande9x46; }
+uint16_t NbRegistres() { return D().type->nb_registres; }
+
+// "the NMC9346 (64 registers)".
+std::string puce() {
+    return std::string("the ") + D().type->nom + " (" + std::to_string(NbRegistres()) + " registers)";
+}
+
+// "a.bin (bin, high byte first)", "standard input (txt)".
+std::string dump(const Dump9x46& d, bool entree) {
+    std::string nom = std::strcmp(d.nom, "-") == 0 ? (entree ? "standard input" : "standard output") : d.nom;
+    nom += std::string(" (") + NomFormat9x46(d.format);
+    if (d.format != FORMAT_TXT) nom += std::string(", ") + NomOrdre9x46(d.ordre);
+    return nom + ")";
+}
+
+void dire(const std::string& texte) { std::fprintf(stderr, "%s: %s\n", programme::nom, texte.c_str()); }
+
+// --- Progress: in place on a terminal, one line a step otherwise. --------
+
+bool sur_terminal = false;
+bool ligne_ouverte = false;  // a progress line waits for its end
+int etape_en_cours = -1;
+
+void finir_ligne() {
+    if (ligne_ouverte) std::fputc('\n', stderr);
+    ligne_ouverte = false;
+}
+
+// A message that stands for itself, after any progress line.
+void annoncer(const std::string& texte) {
+    finir_ligne();
+    dire(texte);
+}
+
+void etape(const std::string& texte) {
+    if (D().silence) return;
+    annoncer(texte);
+}
+
+void suivre(uint8_t ecriture, uint16_t faits, uint16_t nb_reg) {
+    if (D().silence) return;
+    const char* quoi = ecriture ? "writing" : "reading";
+    if (!sur_terminal) {
+        // One line when a run starts.
+        if (faits == 1 && etape_en_cours != ecriture) {
+            etape_en_cours = ecriture;
+            dire(std::string(quoi) + " the " + std::to_string(nb_reg) + " registers of the " + D().type->nom);
+        }
+        return;
+    }
+    std::fprintf(stderr, "\r%s: %s the %s: register %u of %u ", programme::nom, quoi, D().type->nom, faits,
+                 nb_reg);
+    ligne_ouverte = true;
+    if (faits == nb_reg) finir_ligne();
+}
+
+// --- Signals: noted, so that the run stops between two registers. --------
+
+void sur_signal(int signal) {
+    noter_signal_de_fin(signal);
+    disque_nettoyer();
+}
+
+void installer_signaux() {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = sur_signal;
+    sigemptyset(&action.sa_mask);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(s, &action, nullptr);
+    // A reader of stdout that goes away is a failed write, not the end of a
+    // run with the chip powered.
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+std::string nom_signal(int signal) {
+    switch (signal) {
+        case SIGINT: return "SIGINT";
+        case SIGTERM: return "SIGTERM";
+        case SIGHUP: return "SIGHUP";
+        case SIGQUIT: return "SIGQUIT";
+        default: return "signal " + std::to_string(signal);
+    }
+}
+
+int statut_signal() { return 128 + signal_de_fin(); }
+
+// --- The chip. --------------------------------------------------------------
+
+void mettre_sous_tension() {
+    etape("powering " + puce());
+    AlimON();
+    delay(ATTENTE_MISE_SOUS_TENSION);
+}
+
+// One READ whose dummy bit answers, before anything is written.
+bool repond() {
+    uint16_t valeur;
+    return ReadRepond(0, &valeur) != 0;
+}
+
+int sans_reponse(const std::string& suite) {
+    annoncer(puce() + " does not answer (no chip in the socket, or no supply)" + suite);
+    return 1;
+}
+
+// A chip still busy past the longest cycle: nothing more is sent to it.
+int occupee(const std::string& suite) {
+    annoncer(puce() + " is still busy 25 ms after a programming instruction" + suite);
+    return 1;
+}
+
+int interrompu(const std::string& quoi) {
+    annoncer("interrupted by " + nom_signal(signal_de_fin()) + ": " + quoi);
+    return statut_signal();
+}
+
+// Registers that differ, on stdout: against the file, or against blank.
+void lister_differences(const uint16_t* attendu) {
+    for (uint16_t r = 0; r < NbRegistres(); r++) {
+        if (!differe[r]) continue;
+        if (attendu)
+            std::printf("register %02u: file $%04X, chip $%04X\n", r, attendu[r], relu[r]);
+        else
+            std::printf("register %02u: $%04X, not blank\n", r, relu[r]);
+    }
+    std::fflush(stdout);
+}
+
+std::string registres(unsigned n) { return std::to_string(n) + (n == 1 ? " register" : " registers"); }
+
+int lire() {
+    mettre_sous_tension();
+    const Bilan9x46 bilan = LireAvecPresence(relu, NbRegistres());
+    AlimOFF();
+    const std::string cible = dump(D().sortie, false);
+    if (bilan.resultat == RESULTAT_INTERROMPU)
+        return interrompu(registres(bilan.nb_faits) + " read, " + cible + " not written; the chip is unpowered");
+    if (bilan.resultat != RESULTAT_FAIT) return sans_reponse(": " + cible + " not written");
+    const int echec = SauverDump9x46(D().sortie.nom, D().sortie.format, D().sortie.ordre, relu, NbRegistres());
+    if (echec) {
+        annoncer("cannot write " + cible + ": " + disque_texte(echec));
+        return 2;
+    }
+    if (!D().silence) annoncer("read " + puce() + " into " + cible);
+    return 0;
+}
+
+int ecrire() {
+    mettre_sous_tension();
+    const std::string source = dump(D().entree, true);
+    if (signal_de_fin()) {
+        AlimOFF();
+        return interrompu("nothing written; the chip is unpowered");
+    }
+    if (!repond()) {
+        AlimOFF();
+        return sans_reponse(": nothing written");
+    }
+    Commande(ENABLE);
+    const Bilan9x46 bilan = ProgrammerEtVerifier(fichier, NbRegistres(), relu, differe);
+    if (bilan.resultat == RESULTAT_OCCUPEE) {
+        AlimOFF();
+        return occupee(": " + std::to_string(bilan.nb_faits) + " of the " + std::to_string(NbRegistres()) +
+                       " registers written from " + source + "; the chip is unpowered");
+    }
+    // Locked again whatever happened, before the supply goes.
+    Commande(DISABLE);
+    AlimOFF();
+    const std::string fin = "; the chip is write-protected and unpowered";
+    if (bilan.resultat == RESULTAT_INTERROMPU) {
+        if (bilan.nb_faits < NbRegistres())
+            return interrompu(std::to_string(bilan.nb_faits) + " of the " + std::to_string(NbRegistres()) +
+                              " registers of the " + D().type->nom + " written from " + source + fin);
+        return interrompu("all " + registres(NbRegistres()) + " of the " + D().type->nom + " written from " +
+                          source + ", not verified" + fin);
+    }
+    if (bilan.resultat != RESULTAT_FAIT && bilan.resultat != RESULTAT_DIFFERE)
+        return sans_reponse(" on the read-back after writing " + source + fin);
+    if (bilan.resultat == RESULTAT_DIFFERE) {
+        lister_differences(fichier);
+        annoncer(puce() + " differs from " + source + " in " + registres(bilan.nb_differences) +
+                 " after writing (a locked or faulty chip, or another type)" + fin);
+        return 1;
+    }
+    if (!D().silence) annoncer("wrote " + source + " into " + puce() + " and verified it" + fin);
+    return 0;
+}
+
+// verify and blank: a read, then the compare.
+int comparer(const uint16_t* attendu) {
+    mettre_sous_tension();
+    const Bilan9x46 bilan = LireAvecPresence(relu, NbRegistres());
+    AlimOFF();
+    if (bilan.resultat == RESULTAT_INTERROMPU)
+        return interrompu("nothing compared; the chip is unpowered");
+    if (bilan.resultat != RESULTAT_FAIT) return sans_reponse(": nothing compared");
+    const uint16_t nb = Comparer9x46(relu, attendu, NbRegistres(), differe);
+    lister_differences(attendu);
+    const std::string source = attendu ? dump(D().entree, true) : "";
+    if (nb) {
+        annoncer(attendu ? puce() + " differs from " + source + " in " + registres(nb)
+                         : puce() + " is not blank: " + registres(nb) + " not $FFFF");
+        return 1;
+    }
+    if (!D().silence) annoncer(attendu ? puce() + " matches " + source : puce() + " is blank");
+    return 0;
+}
+
+int effacer() {
+    mettre_sous_tension();
+    if (signal_de_fin()) {
+        AlimOFF();
+        return interrompu("nothing erased; the chip is unpowered");
+    }
+    if (!repond()) {
+        AlimOFF();
+        return sans_reponse(": nothing erased");
+    }
+    etape("erasing " + puce());
+    Commande(ENABLE);
+    if (!EraseAll()) {
+        AlimOFF();
+        return occupee(" after the erase; the chip is unpowered");
+    }
+    Commande(DISABLE);
+    const Bilan9x46 bilan = LireAvecPresence(relu, NbRegistres());
+    AlimOFF();
+    const std::string fin = "; the chip is write-protected and unpowered";
+    if (bilan.resultat == RESULTAT_INTERROMPU) return interrompu("erased, not checked" + fin);
+    if (bilan.resultat != RESULTAT_FAIT) return sans_reponse(" on the read-back after the erase" + fin);
+    const uint16_t nb = Comparer9x46(relu, nullptr, NbRegistres(), differe);
+    if (nb) {
+        lister_differences(nullptr);
+        annoncer(puce() + " is not blank after the erase: " + registres(nb) +
+                 " not $FFFF (a locked or faulty chip)" + fin);
+        return 1;
+    }
+    if (!D().silence) annoncer("erased " + puce() + ": every register is $FFFF" + fin);
+    return 0;
+}
+
+// The dump to compare or write, taken whole before the port is touched.
+bool charger_entree() {
+    RefusDump9x46 refus;
+    if (ChargerDump9x46(D().entree.nom, D().entree.format, D().entree.ordre, NbRegistres(), fichier, &refus))
+        return true;
+    std::string ou;
+    if (refus.ligne) ou += "line " + std::to_string(refus.ligne) + ": ";
+    if (refus.octet >= 0 && !refus.ligne) {
+        char texte[32];
+        std::snprintf(texte, sizeof texte, "byte %04X: ", static_cast<unsigned>(refus.octet));
+        ou += texte;
+    }
+    annoncer("refused " + dump(D().entree, true) + " for " + puce() + ": " + ou + refus.raison);
+    return false;
+}
+
+int convertir() {
+    if (!charger_entree()) return 2;
+    const int echec = SauverDump9x46(D().sortie.nom, D().sortie.format, D().sortie.ordre, fichier, NbRegistres());
+    if (echec) {
+        annoncer("cannot write " + dump(D().sortie, false) + ": " + disque_texte(echec));
+        return 2;
+    }
+    if (!D().silence)
+        annoncer("converted " + dump(D().entree, true) + " into " + dump(D().sortie, false) + ", " +
+                 registres(NbRegistres()) + " of the " + D().type->nom);
+    return 0;
+}
+
+}  // namespace
+
+int executer_commande() {
+    installer_signaux();
+    sur_terminal = isatty(2) == 1;
+    ligne_ouverte = false;
+    etape_en_cours = -1;
+    const Commande9x46 commande = D().commande;
+    if (commande == COMMANDE_CONVERTIR) return convertir();
+    if ((commande == COMMANDE_ECRIRE || commande == COMMANDE_VERIFIER) && !charger_entree()) return 2;
+    // A dump that could not be written is found before the chip is read.
+    if (commande == COMMANDE_LIRE && std::strcmp(D().sortie.nom, "-") != 0) {
+        if (const int echec = disque_essayer(D().sortie.nom)) {
+            annoncer("cannot write " + dump(D().sortie, false) + ": " + disque_texte(echec));
+            return 2;
+        }
+    }
+
+    static char message[4096];
+    int statut = port_ouvrir(D().port, message, sizeof message);
+    if (statut == 0) statut = port_rendre_root(message, sizeof message);
+    if (statut != 0) {
+        finir_ligne();
+        std::fputs(message, stderr);
+        // Whatever the screen would end with, a command that cannot have its
+        // port is refused.
+        return 2;
+    }
+    SetPort(BaseDuPort9x46(D().port));
+    ChoisirTypeLien9x46(*D().type);
+    SuiviRegistre9x46 = suivre;
+    switch (commande) {
+        case COMMANDE_LIRE: statut = lire(); break;
+        case COMMANDE_ECRIRE: statut = ecrire(); break;
+        case COMMANDE_VERIFIER: statut = comparer(fichier); break;
+        case COMMANDE_VIERGE: statut = comparer(nullptr); break;
+        default: statut = effacer(); break;
+    }
+    SuiviRegistre9x46 = nullptr;
+    finir_ligne();
+    // What the bench could not keep (its image) is said there, and counts.
+    if (port_fermer() != 0 && statut == 0) statut = 1;
+    if (signal_de_fin()) return statut_signal();
+    return statut;
+}

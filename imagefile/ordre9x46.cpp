@@ -1,0 +1,19 @@
+// Byte order of the 16-bit registers in the byte formats.
+#include "dump9x46.h"
+
+void OctetsDeRegistre9x46(uint16_t valeur, OrdreOctets9x46 ordre, uint8_t* octets) {
+    const uint8_t haut = static_cast<uint8_t>(valeur >> 8);
+    const uint8_t bas = static_cast<uint8_t>(valeur & 0xFF);
+    octets[0] = ordre == ORDRE_GRAND ? haut : bas;
+    octets[1] = ordre == ORDRE_GRAND ? bas : haut;
+}
+
+uint16_t RegistreDOctets9x46(const uint8_t* octets, OrdreOctets9x46 ordre) {
+    const uint8_t haut = ordre == ORDRE_GRAND ? octets[0] : octets[1];
+    const uint8_t bas = ordre == ORDRE_GRAND ? octets[1] : octets[0];
+    return static_cast<uint16_t>(haut << 8 | bas);
+}
+
+const char* NomOrdre9x46(OrdreOctets9x46 ordre) {
+    return ordre == ORDRE_GRAND ? "high byte first" : "low byte first";
+}

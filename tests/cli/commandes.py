@@ -1,0 +1,409 @@
+#!/usr/bin/env python3
+"""The commands on the simulated bench, end to end, with no terminal: each
+with a chip that is there, one that differs, an empty socket, refused dumps,
+and SIGINT in the middle of a write; the progress line on a terminal.
+
+Usage: commandes.py SIMULATOR [PART...]
+"""
+import os
+import pty
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+ECHECS = []
+NOM = "eeprom9x46-sim"
+FIN = "; the chip is write-protected and unpowered"
+
+
+def verifier(condition, quoi):
+    if not condition:
+        ECHECS.append(quoi)
+        print("FAIL:", quoi)
+
+
+def octets_grand(registres):
+    return b"".join(bytes([v >> 8, v & 0xFF]) for v in registres)
+
+
+def texte(registres):
+    return "".join("$%04X\r\n" % v for v in registres).encode()
+
+
+# Register r holds r * 0x0101: its two bytes are both r.
+MOTIF = [r * 0x0101 for r in range(64)]
+MOTIF_BIN = bytes(b for r in range(64) for b in (r, r))
+VIERGE_BIN = b"\xff" * 128
+
+
+class Banc:
+    def __init__(self, dossier, simulateur):
+        self.dossier = dossier
+        self.simulateur = simulateur
+        self.image = os.path.join(dossier, "puce.bin")
+        self.journal = os.path.join(dossier, "session.log")
+        self.trace = os.path.join(dossier, "session.vcd")
+        self.reglages = {}  # more bench settings
+
+    def env(self, puce=None):
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8"}
+        env.update(self.reglages)
+        if puce == "none":
+            env["EEPROM9X46_SIM_CHIP"] = "none"
+        else:
+            env["EEPROM9X46_SIM_IMAGE"] = self.image
+            if puce:
+                env["EEPROM9X46_SIM_CHIP"] = puce
+        env["EEPROM9X46_SIM_LOG"] = self.journal
+        env["EEPROM9X46_SIM_TRACE"] = self.trace
+        return env
+
+    def lancer(self, *arguments, puce=None, entree=None):
+        """No terminal: stdin, stdout and stderr are pipes, in a session of
+        its own (no controlling terminal either)."""
+        for f in (self.journal, self.trace):
+            if os.path.exists(f):
+                os.remove(f)
+        r = subprocess.run([self.simulateur] + list(arguments), input=entree,
+                           stdin=None if entree is not None else subprocess.DEVNULL,
+                           capture_output=True, env=self.env(puce), cwd=self.dossier,
+                           timeout=30, start_new_session=True)
+        return r.returncode, r.stdout.decode(), r.stderr.decode()
+
+    def poser(self, contenu):
+        with open(self.image, "wb") as f:
+            f.write(contenu)
+
+    def contenu(self):
+        with open(self.image, "rb") as f:
+            return f.read()
+
+    def instructions(self):
+        """The chip's instructions as the log names them."""
+        if not os.path.exists(self.journal):
+            return []
+        with open(self.journal) as f:
+            return [l.split()[1] for l in f if len(l.split()) > 1]
+
+    def alimentation_finale(self):
+        """The last level of VCC in the trace."""
+        niveau = None
+        with open(self.trace) as f:
+            for l in f:
+                l = l.strip()
+                if l in ("0v", "1v"):
+                    niveau = l[0]
+        return niveau
+
+    def fichier(self, nom, contenu=None):
+        chemin = os.path.join(self.dossier, nom)
+        if contenu is not None:
+            with open(chemin, "wb") as f:
+                f.write(contenu)
+        return chemin
+
+
+def lignes(*textes):
+    return "".join(f"{NOM}: {t}\n" for t in textes)
+
+
+PUCE = "the NMC9346 (64 registers)"
+
+
+def presente(b):
+    """A chip in the socket: each command, and what it leaves."""
+    b.poser(VIERGE_BIN)
+    b.fichier("motif.txt", texte(MOTIF))
+    statut, sortie, erreurs = b.lancer("write", "motif.txt")
+    verifier(statut == 0, f"write: status {statut}, {erreurs}")
+    verifier(sortie == "", f"write: stdout {sortie!r}")
+    verifier(erreurs == lignes(f"powering {PUCE}", "writing the 64 registers of the NMC9346",
+                               "reading the 64 registers of the NMC9346",
+                               f"wrote motif.txt (txt) into {PUCE} and verified it" + FIN),
+             f"write: stderr {erreurs!r}")
+    verifier(b.contenu() == MOTIF_BIN, "write: the chip does not hold the file")
+    instructions = b.instructions()
+    verifier(instructions == ["READ", "EWEN"] + ["WRITE"] * 64 + ["READ"] * 64 + ["EWDS"],
+             f"write: instructions {instructions[:4]}...{instructions[-3:]}")
+    verifier(b.alimentation_finale() == "0", "write: the supply is left on")
+
+    # read, in each format and byte order.
+    for nom, options, attendu in [
+            ("lu.bin", [], MOTIF_BIN),
+            ("lu.txt", [], texte(MOTIF)),
+            ("LU.TXT", [], texte(MOTIF))]:
+        statut, sortie, erreurs = b.lancer("read", *options, nom)
+        verifier(statut == 0, f"read {nom}: status {statut}, {erreurs}")
+        with open(b.fichier(nom), "rb") as f:
+            verifier(f.read() == attendu, f"read {nom}: wrong content")
+    statut, sortie, erreurs = b.lancer("read", "lu.hex", "--byte-order=little")
+    verifier(erreurs.endswith(lignes(f"read {PUCE} into lu.hex (hex, low byte first)")),
+             f"read hex: stderr {erreurs!r}")
+    with open(b.fichier("lu.hex"), "rb") as f:
+        hex_lu = f.read()
+    verifier(hex_lu.startswith(b":1000000000000101020203030404050506060707B8\r\n")
+             and hex_lu.endswith(b"\r\n:00000001FF\r\n"), f"read hex: {hex_lu[:50]!r}")
+    # Standard output.
+    r = subprocess.run([b.simulateur, "read", "-q", "-f", "bin", "-"], stdin=subprocess.DEVNULL,
+                       capture_output=True, env=b.env(), timeout=30)
+    verifier(r.returncode == 0 and r.stdout == MOTIF_BIN and r.stderr == b"",
+             f"read -: status {r.returncode}, {len(r.stdout)} bytes, {r.stderr!r}")
+
+    statut, sortie, erreurs = b.lancer("verify", "lu.hex", "--byte-order", "little")
+    verifier(statut == 0 and sortie == "", f"verify: status {statut}, stdout {sortie!r}")
+    verifier(erreurs.endswith(lignes(f"{PUCE} matches lu.hex (hex, low byte first)")),
+             f"verify: stderr {erreurs!r}")
+    statut, sortie, erreurs = b.lancer("-q", "verify", "-f", "txt", "-", entree=texte(MOTIF))
+    verifier((statut, sortie, erreurs) == (0, "", ""), f"verify - -q: {statut} {sortie!r} {erreurs!r}")
+
+    # A differing chip: the file has two other registers.
+    autre = list(MOTIF)
+    autre[5], autre[63] = 0x1234, 0xFFFF
+    b.fichier("autre.txt", texte(autre))
+    statut, sortie, erreurs = b.lancer("verify", "autre.txt")
+    verifier(statut == 1, f"verify differing: status {statut}")
+    verifier(sortie == "register 05: file $1234, chip $0505\nregister 63: file $FFFF, chip $3F3F\n",
+             f"verify differing: stdout {sortie!r}")
+    verifier(erreurs.endswith(lignes(f"{PUCE} differs from autre.txt (txt) in 2 registers")),
+             f"verify differing: stderr {erreurs!r}")
+    verifier(b.contenu() == MOTIF_BIN, "verify: the chip changed")
+
+    statut, sortie, erreurs = b.lancer("blank")
+    verifier(statut == 1 and len(sortie.splitlines()) == 64, f"blank: status {statut}")
+    verifier(sortie.startswith("register 00: $0000, not blank\nregister 01: $0101, not blank\n"),
+             f"blank: stdout {sortie[:80]!r}")
+    verifier(erreurs.endswith(lignes(f"{PUCE} is not blank: 64 registers not $FFFF")),
+             f"blank: stderr {erreurs!r}")
+
+    statut, sortie, erreurs = b.lancer("erase")
+    verifier(statut == 0 and sortie == "", f"erase: status {statut}, stdout {sortie!r}")
+    verifier(erreurs == lignes(f"powering {PUCE}", f"erasing {PUCE}",
+                               "reading the 64 registers of the NMC9346",
+                               f"erased {PUCE}: every register is $FFFF" + FIN),
+             f"erase: stderr {erreurs!r}")
+    verifier(b.contenu() == VIERGE_BIN, "erase: the chip is not blank")
+    verifier(b.instructions() == ["READ", "EWEN", "ERAL", "EWDS"] + ["READ"] * 64,
+             f"erase: instructions {b.instructions()[:6]}")
+    verifier(b.alimentation_finale() == "0", "erase: the supply is left on")
+
+    statut, sortie, erreurs = b.lancer("blank", "-q")
+    verifier((statut, sortie, erreurs) == (0, "", ""), f"blank -q: {statut} {sortie!r} {erreurs!r}")
+
+    # A low-byte-first dump written: the chip holds each register whole.
+    b.fichier("petit.bin", bytes(b for r in range(64) for b in (r + 1, r)))
+    statut, sortie, erreurs = b.lancer("write", "-q", "--byte-order", "little", "petit.bin")
+    verifier((statut, erreurs) == (0, ""), f"write little: {statut} {erreurs!r}")
+    verifier(b.contenu() == bytes(b for r in range(64) for b in (r, r + 1)), "write little: wrong chip content")
+
+    # The NMC9306 with -c: 16 registers, 32 bytes.
+    b.poser(MOTIF_BIN[:32])
+    statut, sortie, erreurs = b.lancer("-c", "9306", "read", "petit.bin", puce="9306")
+    verifier(statut == 0, f"read -c 9306: status {statut}, {erreurs}")
+    with open(b.fichier("petit.bin"), "rb") as f:
+        verifier(f.read() == MOTIF_BIN[:32], "read -c 9306: wrong content")
+    verifier("the NMC9306 (16 registers)" in erreurs, f"read -c 9306: {erreurs!r}")
+
+
+def differente(b):
+    """An NMC9306 in the socket, written as an NMC9346: its 16 registers
+    answer for the 64 addresses, so the read-back differs."""
+    b.poser(b"\xff" * 32)
+    b.fichier("motif.txt", texte(MOTIF))
+    statut, sortie, erreurs = b.lancer("write", "motif.txt", puce="9306")
+    verifier(statut == 1, f"write to another type: status {statut}")
+    attendu = "".join("register %02u: file $%04X, chip $%04X\n" % (r, MOTIF[r], MOTIF[48 + r % 16])
+                      for r in range(48))
+    verifier(sortie == attendu, f"write to another type: stdout {sortie[:120]!r}")
+    verifier(erreurs.endswith(lignes(
+        f"{PUCE} differs from motif.txt (txt) in 48 registers after writing "
+        "(a locked or faulty chip, or another type)" + FIN)), f"write to another type: {erreurs!r}")
+    verifier(b.instructions()[-1] == "EWDS", "write to another type: no EWDS at the end")
+    verifier(b.alimentation_finale() == "0", "write to another type: the supply is left on")
+
+
+def occupee(b):
+    """A chip whose cycle outlasts the link's 25 ms: write and erase say it,
+    with 1, and send nothing after the instruction that did not end."""
+    b.reglages["EEPROM9X46_SIM_CYCLE_US"] = "30000"
+    b.poser(b"\x12\x34" * 64)
+    b.fichier("motif.txt", texte(MOTIF))
+    for arguments, derniere, dit in ((("write", "motif.txt"), "WRITE", "0 of the 64 registers written from motif.txt (txt)"),
+                                     (("erase",), "ERAL", "after the erase")):
+        statut, sortie, erreurs = b.lancer(*arguments)
+        verifier(statut == 1, f"{arguments[0]} on a busy chip: status {statut}")
+        verifier(f"{PUCE} is still busy 25 ms after a programming instruction" in erreurs and dit in erreurs,
+                 f"{arguments[0]} on a busy chip: {erreurs!r}")
+        # The supply still goes off, as after every command: the bench sees it cut the cycle.
+        vues = [i for i in b.instructions() if i != "fault:"]
+        verifier(vues[-1] == derniere, f"{arguments[0]} on a busy chip: {vues[-3:]}")
+        verifier(b.alimentation_finale() == "0", f"{arguments[0]} on a busy chip: the supply is left on")
+
+
+def absente(b):
+    """An empty socket: every command that needs the chip says so, with 1,
+    and nothing is written anywhere."""
+    b.fichier("motif.txt", texte(MOTIF))
+    for arguments, suite in [
+            (["read", "vide.bin"], ": vide.bin (bin, high byte first) not written"),
+            (["write", "motif.txt"], ": nothing written"),
+            (["verify", "motif.txt"], ": nothing compared"),
+            (["blank"], ": nothing compared"),
+            (["erase"], ": nothing erased")]:
+        statut, sortie, erreurs = b.lancer(*arguments, puce="none")
+        quoi = f"{arguments[0]} on an empty socket"
+        verifier(statut == 1, f"{quoi}: status {statut}")
+        verifier(sortie == "", f"{quoi}: stdout {sortie!r}")
+        verifier(erreurs.endswith(lignes(
+            f"{PUCE} does not answer (no chip in the socket, or no supply)" + suite)),
+            f"{quoi}: stderr {erreurs!r}")
+        verifier(b.alimentation_finale() == "0", f"{quoi}: the supply is left on")
+    verifier(not os.path.exists(b.fichier("vide.bin")), "read on an empty socket wrote its file")
+
+    # A silent chip never replaces a good dump.
+    b.fichier("bon.bin", MOTIF_BIN)
+    statut, _, _ = b.lancer("read", "bon.bin", puce="none")
+    with open(b.fichier("bon.bin"), "rb") as f:
+        verifier(statut == 1 and f.read() == MOTIF_BIN, "read on an empty socket replaced a dump")
+
+
+def refusee(b):
+    """Dumps and settings refused with 2, before the port is touched: the
+    chip's image and the output file stay as they were."""
+    b.poser(MOTIF_BIN)
+    b.fichier("court.bin", MOTIF_BIN[:126])
+    b.fichier("trou.hex", b":100000001234ABCD000000FF0A0BFFFFFFFFFFFF24\r\n:00000001FF\r\n")
+    b.fichier("somme.hex", b":100000001234ABCD000000FF0A0BFFFFFFFFFFFF25\r\n:00000001FF\r\n")
+    b.fichier("seize.txt", texte(MOTIF[:16]))
+    b.fichier("ligne.txt", texte(MOTIF[:3]) + b"0303\r\n" + texte(MOTIF[4:]))
+    b.fichier("sortie.hex", b"old content\n")
+    for arguments, message in [
+            (["write", "court.bin"],
+             "refused court.bin (bin, high byte first) for " + PUCE + ": 126 bytes, where 64 registers take 128"),
+            (["verify", "--byte-order", "little", "somme.hex"],
+             "refused somme.hex (hex, low byte first) for " + PUCE +
+             ": line 1: bad checksum: 25 where its bytes give 24"),
+            (["write", "trou.hex"],
+             "refused trou.hex (hex, high byte first) for " + PUCE +
+             ": byte 0010: byte 0010 of the memory's 128 is missing"),
+            (["write", "seize.txt"],
+             "refused seize.txt (txt) for " + PUCE + ": 16 registers, where 64 are needed"),
+            (["convert", "ligne.txt", "sortie.hex"],
+             "refused ligne.txt (txt) for " + PUCE +
+             ": line 4: not a register line (\"$\" and four hexadecimal digits) for register 3"),
+            (["write", "absent.txt"], "refused absent.txt (txt) for " + PUCE + ": No such file or directory"),
+            (["write", "-p", "0x378", "seize.txt"], None),
+            (["read", "dossier-absent/x.bin"],
+             "cannot write dossier-absent/x.bin (bin, high byte first): No such file or directory")]:
+        statut, sortie, erreurs = b.lancer(*arguments)
+        quoi = " ".join(arguments)
+        verifier(statut == 2, f"{quoi}: status {statut}")
+        verifier(sortie == "", f"{quoi}: stdout {sortie!r}")
+        if message:
+            verifier(erreurs == lignes(message), f"{quoi}: stderr {erreurs!r}")
+        verifier(b.contenu() == MOTIF_BIN, f"{quoi}: the chip changed")
+        verifier(not os.path.exists(b.journal), f"{quoi}: the bench was started")
+    statut, _, erreurs = b.lancer("-p", "/dev/parport0", "blank")
+    verifier(statut == 2 and erreurs == lignes("the bench has no port to choose: it is the only one"),
+             f"-p on the bench: {statut} {erreurs!r}")
+    with open(b.fichier("sortie.hex"), "rb") as f:
+        verifier(f.read() == b"old content\n", "a refused convert touched its output")
+
+
+def conversion(b):
+    """A dump whose low byte comes first becomes a high-byte-first one in one
+    command; no port, no chip."""
+    petit = bytes(b for r in range(64) for b in (r + 1, r))  # register r: r * 0x100 + r + 1
+    b.fichier("petit.bin", petit)
+    statut, sortie, erreurs = b.lancer("convert", "--from-order", "little", "petit.bin", "grand.bin", puce="none")
+    verifier(statut == 0, f"convert: status {statut}, {erreurs}")
+    verifier(erreurs == lignes("converted petit.bin (bin, low byte first) into grand.bin "
+                               "(bin, high byte first), 64 registers of the NMC9346"), f"convert: {erreurs!r}")
+    with open(b.fichier("grand.bin"), "rb") as f:
+        verifier(f.read() == bytes(b for r in range(64) for b in (r, r + 1)), "convert: wrong bytes")
+    verifier(not os.path.exists(b.journal), "convert started the bench")
+    # To standard output, with the format named.
+    r = subprocess.run([b.simulateur, "convert", "--to", "txt", "-c", "9306", "-", "-"],
+                       input=MOTIF_BIN[:32], capture_output=True,
+                       env=b.env(), timeout=30)
+    verifier(r.returncode == 2 and b"(-) needs its format: --from" in r.stderr,
+             f"convert - without --from: {r.returncode} {r.stderr!r}")
+    r = subprocess.run([b.simulateur, "convert", "-f", "bin", "--to", "txt", "-c", "9306", "-", "-"],
+                       input=MOTIF_BIN[:32], capture_output=True, env=b.env(), timeout=30)
+    verifier(r.returncode == 0 and r.stdout == texte(MOTIF[:16]), f"convert - -: {r.returncode} {r.stdout!r}")
+
+
+def interrompue(b):
+    """SIGINT in the middle of a write: the register in flight ends, EWDS,
+    the supply off, the count said, 130; the chip old or new register by
+    register."""
+    b.poser(VIERGE_BIN)
+    b.fichier("motif.txt", texte(MOTIF))
+    for f in (b.journal, b.trace):
+        if os.path.exists(f):
+            os.remove(f)
+    p = subprocess.Popen([b.simulateur, "write", "motif.txt"], stdin=subprocess.DEVNULL,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=b.env(), cwd=b.dossier)
+    limite = time.monotonic() + 20
+    while time.monotonic() < limite and b.instructions().count("WRITE") < 20:
+        time.sleep(0.005)
+    p.send_signal(signal.SIGINT)
+    sortie, erreurs = p.communicate(timeout=20)
+    erreurs = erreurs.decode()
+    verifier(p.returncode == 130, f"SIGINT: status {p.returncode}")
+    instructions = b.instructions()
+    ecrits = instructions.count("WRITE")
+    verifier(20 <= ecrits < 64, f"SIGINT: {ecrits} registers written")
+    verifier(instructions[-1] == "EWDS" and "READ" not in instructions[2:],
+             f"SIGINT: instructions end with {instructions[-3:]}")
+    verifier(erreurs.endswith(lignes(
+        f"interrupted by SIGINT: {ecrits} of the 64 registers of the NMC9346 written from motif.txt (txt)" + FIN)),
+        f"SIGINT: stderr {erreurs!r}")
+    verifier(b.contenu() == MOTIF_BIN[:2 * ecrits] + VIERGE_BIN[2 * ecrits:],
+             "SIGINT: the chip is not new then old, register by register")
+    verifier(b.alimentation_finale() == "0", "SIGINT: the supply is left on")
+
+
+def sur_terminal(b):
+    """On a terminal, the progress line is rewritten in place."""
+    b.poser(MOTIF_BIN)
+    maitre, esclave = pty.openpty()
+    p = subprocess.Popen([b.simulateur, "read", "t.bin"], stdin=esclave, stdout=esclave, stderr=esclave,
+                         env=b.env(), cwd=b.dossier, start_new_session=True)
+    os.close(esclave)
+    lu = b""
+    while True:
+        try:
+            bloc = os.read(maitre, 4096)
+        except OSError:
+            break
+        if not bloc:
+            break
+        lu += bloc
+    os.close(maitre)
+    statut = p.wait(timeout=20)
+    verifier(statut == 0, f"read on a terminal: status {statut}")
+    verifier(f"\r{NOM}: reading the NMC9346: register 1 of 64 ".encode() in lu and
+             f"\r{NOM}: reading the NMC9346: register 64 of 64 \r\n".encode() in lu,
+             f"read on a terminal: {lu[:200]!r}")
+    verifier(b"\x1b" not in lu, "read on a terminal: an escape sequence")
+
+
+def main():
+    simulateur = sys.argv[1]
+    parties = [presente, differente, occupee, absente, refusee, conversion, interrompue, sur_terminal]
+    if len(sys.argv) > 2:
+        parties = [p for p in parties if p.__name__ in sys.argv[2:]]
+    for partie in parties:
+        with tempfile.TemporaryDirectory() as dossier:
+            partie(Banc(dossier, simulateur))
+    if ECHECS:
+        print(f"{len(ECHECS)} check(s) failed")
+        return 1
+    print("commands: all checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

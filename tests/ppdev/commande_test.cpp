@@ -1,0 +1,187 @@
+// A command on the real-port path: write, with -p naming the device, through
+// the recording device layer; and what -p takes.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cli/arguments.h"
+#include "cli/commandes.h"
+#include "link/link9x46.h"
+#include "platform/port.h"
+#include "platform/programme.h"
+#include "platform/ppdev/ppdev.h"
+#include "tests/ppdev/faux_systeme.h"
+#include "tests/support/horloge_virtuelle.h"
+
+namespace programme {
+const char nom[] = "eeprom9x46";
+const char description[] = "The real port, under test.\n";
+}  // namespace programme
+
+namespace {
+
+const char* const A_0x378 = "888\t1912\n";
+const char* const A_0xD010 = "53264\t-1\n";
+
+// The frames the data-register writes make, as the chip would decode them:
+// a leading zero, the start bit, the instruction, the data.
+std::vector<std::string> trames(const std::vector<std::string>& journal) {
+    std::vector<std::string> vues;
+    std::string bits;
+    unsigned avant = 0;
+    for (const std::string& ligne : journal) {
+        unsigned valeur;
+        if (std::sscanf(ligne.c_str(), "PPWDATA 0x%x", &valeur) != 1) continue;
+        const bool cs = valeur & 0x04, sk = valeur & 0x02, di = valeur & 0x08;
+        if (cs && sk && !(avant & 0x02)) bits += di ? '1' : '0';
+        // A CS pulse with no clock is the link looking for the ready signal.
+        if (!cs && (avant & 0x04) && bits.empty()) {
+            avant = valeur;
+            continue;
+        }
+        if (!cs && (avant & 0x04)) {
+            auto nombre = [&](size_t debut, size_t n) { return std::stoul(bits.substr(debut, n), nullptr, 2); };
+            char texte[40] = "?";
+            if (bits.size() >= 10 && bits.substr(0, 2) == "01") {
+                const std::string op = bits.substr(2, 2);
+                const unsigned long adresse = nombre(4, 6);
+                if (op == "10" && bits.size() == 26)
+                    std::snprintf(texte, sizeof texte, "READ %02lX", adresse);
+                else if (op == "01" && bits.size() == 26)
+                    std::snprintf(texte, sizeof texte, "WRITE %02lX %04lX", adresse, nombre(10, 16));
+                else if (op == "00" && bits.size() == 10)
+                    std::snprintf(texte, sizeof texte, "%s",
+                                  adresse >> 4 == 3 ? "EWEN" : adresse >> 4 == 0 ? "EWDS" : "ERAL/WRAL");
+            }
+            vues.push_back(texte);
+            bits.clear();
+        }
+        avant = valeur;
+    }
+    return vues;
+}
+
+class Commande : public ::testing::Test {
+protected:
+    void TearDown() override {
+        ppdev::liberer();
+        faux_systeme::nettoyer_proc();
+        if (!fichier.empty()) std::remove(fichier.c_str());
+    }
+    void monter(const faux_systeme::Reglages& r, const std::map<int, std::string>& arbre) {
+        proc = faux_systeme::creer_proc(arbre);
+        ASSERT_FALSE(proc.empty());
+        faux_systeme::installer(r, proc);
+        horloge_virtuelle::reinitialiser();
+    }
+    int lancer(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "eeprom9x46");
+        std::vector<char*> argv;
+        for (std::string& a : arguments) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int statut = traiter_arguments(static_cast<int>(arguments.size()), argv.data());
+        if (statut >= 0) return statut;
+        return executer_commande();
+    }
+    std::string proc, fichier;
+};
+
+TEST_F(Commande, WriteOnTheDeviceNamedByPortFromPowerUpToRelease) {
+    faux_systeme::Reglages r;
+    r.etat = 0x00;  // DO low: the dummy bit answers, every register reads 0000
+    r.etat_pret = 0x08;  // and a chip that shows no busy status: ready at once
+    monter(r, {{0, A_0x378}, {1, A_0xD010}});
+    char modele[] = "/tmp/eeprom9x46-zeros-XXXXXX";
+    const int fd = mkstemp(modele);
+    ASSERT_GE(fd, 0);
+    fichier = modele;
+    const std::string zeros(128, '\0');
+    ASSERT_EQ(write(fd, zeros.data(), zeros.size()), 128);
+    close(fd);
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(lancer({"-p", "/dev/parport1", "-q", "-f", "bin", "write", fichier}), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    const std::vector<std::string>& journal = faux_systeme::journal();
+    const std::vector<std::string> prise = {"open /faux/dev/parport1 O_RDWR O_CLOEXEC", "PPEXCL", "PPCLAIM",
+                                            "PPDATADIR 0", "PPRDATA -> 0x00", "PPWCONTROL 0x00", "PPWDATA 0x00"};
+    ASSERT_GE(journal.size(), prise.size() + 3);
+    EXPECT_EQ(std::vector<std::string>(journal.begin(), journal.begin() + 7), prise);
+    // Powered with the lines low, and off again before the port goes back.
+    EXPECT_EQ(journal[8], "PPWDATA 0xF0");
+    EXPECT_EQ(std::vector<std::string>(journal.end() - 3, journal.end()),
+              (std::vector<std::string>{"PPWDATA 0x00", "PPRELEASE", "close 3"}));
+
+    std::vector<std::string> attendu = {"READ 00", "EWEN"};
+    char t[32];
+    for (int a = 0; a < 64; a++) {
+        std::snprintf(t, sizeof t, "WRITE %02X 0000", a);
+        attendu.push_back(t);
+    }
+    for (int a = 0; a < 64; a++) {
+        std::snprintf(t, sizeof t, "READ %02X", a);
+        attendu.push_back(t);
+    }
+    attendu.push_back("EWDS");
+    EXPECT_EQ(trames(journal), attendu);
+
+    // The supply's settling, key 1's wait, EWEN, 64 programming cycles, EWDS.
+    std::vector<uint16_t> attentes = {100, 500, 10};
+    attentes.insert(attentes.end(), 64, 10);
+    attentes.push_back(10);
+    EXPECT_EQ(horloge_virtuelle::attentes(), attentes);
+}
+
+TEST_F(Commande, PortTakesADeviceOrABaseAddress) {
+    struct Cas {
+        const char* choix;
+        bool parports;  // the kernel lists parport0 at 0x378 and parport1 at 0xD010
+        int statut;
+        std::string premiere;  // the first line of the journal, or of the message
+    };
+    const std::vector<Cas> cas = {
+        {"/dev/parport1", true, 0, "open /faux/dev/parport1 O_RDWR O_CLOEXEC"},
+        {"/dev/parport7", true, 0, "open /faux/dev/parport7 O_RDWR O_CLOEXEC"},
+        {"0xD010", true, 0, "open /faux/dev/parport1 O_RDWR O_CLOEXEC"},
+        {"0x378", true, 0, "open /faux/dev/parport0 O_RDWR O_CLOEXEC"},
+        {"888", true, 0, "open /faux/dev/parport0 O_RDWR O_CLOEXEC"},
+        {"0x278", false, 0, "ioperm 0x278 3 1"},
+        {"lpt1", true, 2, "eeprom9x46: -p takes /dev/parportN or a base address such as 0x378, not 'lpt1'"},
+        {"/dev/parport", true, 2,
+         "eeprom9x46: -p takes /dev/parportN or a base address such as 0x378, not '/dev/parport'"},
+        {"0x10000", true, 2, "eeprom9x46: -p takes /dev/parportN or a base address such as 0x378, not '0x10000'"},
+        {"0xD010", false, 1, "eeprom9x46: cannot reach the parallel port at 0xD010."},
+    };
+    for (const Cas& c : cas) {
+        faux_systeme::Reglages r;
+        if (c.parports)
+            monter(r, {{0, A_0x378}, {1, A_0xD010}});
+        else
+            monter(r, {});
+        char message[4096] = "";
+        EXPECT_EQ(port_ouvrir(c.choix, message, sizeof message), c.statut) << c.choix << ": " << message;
+        if (c.statut == 0) {
+            ASSERT_FALSE(faux_systeme::journal().empty()) << c.choix;
+            EXPECT_EQ(faux_systeme::journal()[0], c.premiere) << c.choix;
+            // The link reaches the port taken at the base it selects.
+            faux_systeme::effacer_journal();
+            const uint16_t base = BaseDuPort9x46(c.choix);
+            EXPECT_EQ(SetPort(base), base);
+            ASSERT_FALSE(faux_systeme::journal().empty()) << c.choix;
+            const std::string& derniere = faux_systeme::journal().back();
+            EXPECT_TRUE(derniere == "PPWDATA 0x00" || derniere == "outb 0x278 0x00") << c.choix << ": " << derniere;
+        } else {
+            EXPECT_EQ(std::string(message).substr(0, c.premiere.size()), c.premiere) << c.choix;
+        }
+        port_fermer();
+        faux_systeme::nettoyer_proc();
+    }
+}
+
+}  // namespace
