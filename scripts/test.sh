@@ -12,6 +12,9 @@
 set -u
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+# The end-to-end tests mostly wait on a terminal: at least 8 at a time.
+tests_jobs=$jobs
+[ "$tests_jobs" -ge 8 ] || tests_jobs=8
 
 # One build folder: configure, build, run ctest, count from ctest's summary.
 # Its progress lines go to descriptor 3, its result to stdout.
@@ -35,7 +38,7 @@ suite() {
         return
     fi
     # --timeout: a bound for a test registered without one.
-    ctest --test-dir "$dossier" --output-on-failure -j "$jobs" --timeout 300 >>"$journal" 2>&1
+    ctest --test-dir "$dossier" --output-on-failure -j "$tests_jobs" --timeout 300 >>"$journal" 2>&1
     # "100% tests passed, 0 tests failed out of 270"
     bilan=$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\)$/\1 \2/p' \
         "$journal" | tail -n 1)
