@@ -9,6 +9,9 @@
 # line a step, then the verdict, then the count of tests alone on the last
 # line: "Tests: 762 passed, 0 failed". A build step that fails and a fuzzer
 # that fails each count as one failed. Exits nonzero on any failure.
+#
+# Each of the three runs is this script again, in a process group of its own
+# (--suite FOLDER [CMAKE_OPTIONS], --fuzzeur), ended with it on a signal.
 set -u
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
