@@ -34,8 +34,8 @@ suite() {
         return
     fi
     if ! cmake --build "$dossier" -j "$jobs" >>"$journal" 2>&1; then
-        # Ninja names the step: "FAILED: platform/CMakeFiles/....o"
-        etape=$(sed -n 's/^FAILED: //p' "$journal" | head -n 1)
+        # Ninja names the step: "FAILED: platform/CMakeFiles/....o "
+        etape=$(sed -n 's/^FAILED: \(.*[^ ]\) *$/\1/p' "$journal" | head -n 1)
         echo "$dossier/: the build failed${etape:+ at $etape}." >&3
         echo "fault $dossier/: the build failed${etape:+ at $etape} (log: $journal)."
         return
@@ -91,7 +91,7 @@ fi
 resultats=$(mktemp -d)
 groupes="" # the process groups of the runs, ended with this script
 finir() {
-    for g in $groupes; do kill -TERM -- "-$g" 2>/dev/null; done
+    for g in $groupes; do kill -TERM "-$g" 2>/dev/null; done
     rm -rf "$resultats"
 }
 trap finir EXIT
