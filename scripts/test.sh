@@ -86,8 +86,9 @@ if ! scripts/deps.sh test; then
     exit 1
 fi
 
-# Each run leaves its result here: "passed N", "failed N", "fault TEXT",
-# and prints its progress lines here, on descriptor 3.
+# Each run leaves its result in a file here ("passed N", "failed N", "fault
+# TEXT"); its progress lines come out on this script's output, through its
+# descriptor 3.
 resultats=$(mktemp -d)
 groupes="" # the process groups of the runs, ended with this script
 finir() {
