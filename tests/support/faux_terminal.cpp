@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <stdexcept>
+#include <string>
 
 #include "platform/terminal.h"
 
@@ -12,6 +13,7 @@ int nb_montrages = 0;
 int nb_suspensions = 0;
 bool est_suspendu = false;
 int attente = 0;
+int polls_vides = 0;  // empty polls since the last key given
 std::function<void()> observateur;
 }  // namespace
 
@@ -21,6 +23,7 @@ void reinitialiser() {
     nb_suspensions = 0;
     est_suspendu = false;
     attente = 0;
+    polls_vides = 0;
     observateur = nullptr;
 }
 
@@ -52,8 +55,15 @@ int touche(int attente_ms) {
     if (faux_terminal::observateur) faux_terminal::observateur();
     if (faux_terminal::file.empty()) {
         if (attente_ms < 0) throw std::runtime_error("the program waits for a key that the test never typed");
+        // A poll loop that nothing ends (a quit key that does not quit)
+        // would spin here for as long as the test is let run.
+        if (++faux_terminal::polls_vides >= faux_terminal::polls_sans_touche_max)
+            throw std::runtime_error("the program polled for a key " +
+                                     std::to_string(faux_terminal::polls_sans_touche_max) +
+                                     " times in a row and none was typed: a loop that never ends");
         return -1;
     }
+    faux_terminal::polls_vides = 0;
     int c = faux_terminal::file.front();
     faux_terminal::file.pop_front();
     return c;

@@ -1,6 +1,7 @@
 // A terminal for the tests: keys come from a queue the test fills, what the
-// model shows is kept. getch() with an empty queue fails the test rather
-// than hang.
+// model shows is kept. A program that waits for a key that never comes
+// fails the test rather than hang: getch() with an empty queue at once, a
+// poll that finds the queue empty after polls_sans_touche_max times in a row.
 #pragma once
 #include <functional>
 #include <string>
@@ -9,6 +10,11 @@
 namespace faux_terminal {
 
 void reinitialiser();
+
+// Far more empty polls in a row than any test makes (an idle loop of a test
+// polls a few times between keys), far fewer than a loop that never ends
+// makes in a second.
+constexpr int polls_sans_touche_max = 100000;
 
 // Queues PC key codes, or the bytes of a string as codes.
 void taper(const std::vector<int>& codes);

@@ -20,8 +20,11 @@ using horloge = std::chrono::steady_clock;
 void monter(bool horloge_reelle) {
     faux_systeme::Reglages r;
     r.etat = 0x00;  // DO low: a chip that answers, every register 0x0000
+    r.etat_pret = 0x08;  // and that shows no busy status: the fixed 10 ms after each WRITE
     r.horloge_reelle = horloge_reelle;
     faux_systeme::installer(r, faux_systeme::creer_proc({{0, "888\t1912\n"}}));
+    std::string message;
+    if (!ppdev::prendre(0x378, message)) std::fputs(message.c_str(), stderr);
     SetPort(0x378);
     AlimON();
 }
