@@ -63,9 +63,10 @@ bool lire_reglages(std::string& erreur);
 // End of session: a programming cycle still running is let finish (the
 // supply stays as the program left it), an image whose last rewrite failed
 // is tried once more and, failing again, said in one line on stderr, the
-// trace gets its last time and is written out, the log is closed. Returns
-// false when the image does not hold the chip's content; the program then
-// ends with status 1. The program's port_fermer() calls it on every way
+// trace gets its last time and is written out, the log is closed; a trace
+// or a log that lost data is said in one line too. Returns false when the
+// image does not hold the chip's content or the trace or the log is not
+// whole; the program then ends with status 1. The program's port_fermer() calls it on every way
 // out, after the terminal is given back; tests may call it.
 bool terminer();
 
