@@ -184,8 +184,11 @@ int LargeurAdresse9x46(uint8_t max_bits) {
             break;
         }
     }
-    // The data bits the chip now sends out are of no interest: CS low ends
-    // the READ, which changes nothing.
+    // The data bits the chip now sends out are of no interest; clocked out
+    // all the same (16, the most a register has), so that the READ ends
+    // whole.
+    if (largeur)
+        for (int posi = 0; posi < 16; posi++) EnvoieBit(0);
     Fin();
     return largeur;
 }

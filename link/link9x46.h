@@ -74,7 +74,8 @@ int EraseLarge(uint16_t adresse);
 // The chip's own address width: a READ's start and opcode, then address bits
 // one at a time until DO shows the dummy 0. Returns the number of address
 // bits the chip took (1 to max_bits), or 0 when DO never came low (no chip,
-// or none powered). Nothing is written.
+// or none powered). The READ's data bits are clocked out and dropped.
+// Nothing is written.
 int LargeurAdresse9x46(uint8_t max_bits);
 
 // --- Runs of registers ----------------------------------------------------

@@ -158,9 +158,11 @@ TEST_F(Famille, TheAddressWidthIsWhereDOFirstComesLow) {
         Vider();
         faux_port::etat([&](int n) -> uint8_t { return n + 1 >= c.dummy_apres ? 0x00 : 0x08; });
         EXPECT_EQ(LargeurAdresse9x46(12), c.attendu) << c.nom;
-        // A READ start and opcode, the address bits clocked, the end state: no write.
+        // A READ start and opcode, the address bits clocked, the end state: no
+        // programming instruction.
         std::string forme = "S10";
         forme += std::string(c.attendu ? c.attendu : 12, '0');
+        if (c.attendu) forme += std::string(16, 'r');  // the READ ends whole
         forme += "E";
         EXPECT_EQ(faux_port::ecritures(0x378), trame(forme)) << c.nom;
     }
