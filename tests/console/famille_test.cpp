@@ -208,6 +208,46 @@ TEST_F(Famille, A93C86InBytesShowsTwoDigitsInThirtyTwoPages) {
     EXPECT_EQ(banc::contenu(1024), (1024 * 7) & 0xFF);
 }
 
+// The message line at each fixed wait: with a chip that shows no status,
+// each WRITE of P is followed by one.
+std::vector<std::string> messages_pendant_p() {
+    std::vector<std::string> vus;
+    horloge_virtuelle::sur_attente([&](uint16_t) { vus.push_back(message()); });
+    frapper("P");
+    horloge_virtuelle::sur_attente(nullptr);
+    return vus;
+}
+
+TEST_F(Famille, PBeyond64RegistersShowsItsProgressTheNmcTypesDoNot) {
+    setenv("EEPROM9X46_SIM_STATUS", "0", 1);
+    demarrer("93c66", "16", 0xFFFF);
+    frapper("1F");
+    std::vector<std::string> vus = messages_pendant_p();
+    ASSERT_EQ(vus.size(), 256u);
+    // Told once each register is done: from the second register's wait on,
+    // the first figure at once; no later update is timed here.
+    EXPECT_EQ(vus[0], "Donn\202es non v\202rouill\202es...");
+    EXPECT_EQ(vus[1], "Programmation... 0 %");
+    for (size_t i = 1; i < vus.size(); i++) EXPECT_EQ(vus[i].rfind("Programmation... ", 0), 0u) << vus[i];
+    EXPECT_EQ(message(), "M\202moire programm\202e...");
+    unsetenv("EEPROM9X46_SIM_STATUS");
+    TearDown();
+
+    setenv("EEPROM9X46_SIM_STATUS", "0", 1);
+    setenv("EEPROM9X46_SIM_CHIP", "9346", 1);
+    banc::reinitialiser();
+    char texte[2048];
+    ASSERT_EQ(port_ouvrir(nullptr, texte, sizeof texte), 0) << texte;
+    demarrer_sans_boucle();
+    SetPort(0x378);
+    frapper("1F");
+    vus = messages_pendant_p();
+    ASSERT_EQ(vus.size(), 64u);
+    for (const std::string& m : vus) EXPECT_EQ(m, "Donn\202es non v\202rouill\202es...");
+    EXPECT_EQ(message(), "M\202moire programm\202e...");
+    unsetenv("EEPROM9X46_SIM_STATUS");
+}
+
 TEST_F(Famille, TGoesBackToTheNmc9346AndItsLine) {
     demarrer("93c66", "16", 0xFFFF);
     frapper(PGDN);
