@@ -249,14 +249,18 @@ TEST_F(Famille, PBeyond64RegistersShowsItsProgressTheNmcTypesDoNot) {
 }
 
 TEST_F(Famille, TGoesBackToTheNmc9346AndItsLine) {
-    demarrer("93c66", "16", 0xFFFF);
-    frapper(PGDN);
-    frapper("T");
-    EXPECT_EQ(lecture_ecran::ligne(2), ecran({"   NMC 9346 -> 64 registres"})[0]);
-    EXPECT_EQ(&TypeCourant9x46(), &TYPES9x46[0]);
-    EXPECT_EQ(&TypeLien9x46(), &TYPES9x46[0]);
-    frapper("T");
-    EXPECT_EQ(lecture_ecran::ligne(2), ecran({"   NMC 9306 -> 16 registres"})[0]);
+    // Of 256 registers, and of 64 as the NMC9346 has.
+    for (const char* puce : {"93c66", "93c46"}) {
+        demarrer(puce, "16", 0xFFFF);
+        frapper(PGDN);
+        frapper("T");
+        EXPECT_EQ(lecture_ecran::ligne(2), ecran({"   NMC 9346 -> 64 registres"})[0]) << puce;
+        EXPECT_EQ(&TypeCourant9x46(), &TYPES9x46[0]) << puce;
+        EXPECT_EQ(&TypeLien9x46(), &TYPES9x46[0]) << puce;
+        frapper("T");
+        EXPECT_EQ(lecture_ecran::ligne(2), ecran({"   NMC 9306 -> 16 registres"})[0]) << puce;
+        TearDown();
+    }
 }
 
 }  // namespace
