@@ -9,9 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "chip/types9x46.h"
+
 namespace banc {
 
-enum class Puce { nmc9306, nmc9346, aucune };  // aucune: an empty socket, DO floats high
+// aucune: an empty socket, DO floats high; famille93: a 93Cx6, type() says
+// which and how organised.
+enum class Puce { nmc9306, nmc9346, aucune, famille93 };
 
 // What the chip sees go wrong on its lines.
 enum class Defaut {
@@ -37,7 +41,10 @@ void reinitialiser();
 // left as it is.
 void choisir_puce(Puce puce);
 Puce puce();
-int nb_registres();  // 16 or 64; 0 for an empty socket
+// Puts a blank chip of that row of the table in the socket.
+void choisir_type(const TypeMemoire9x46& type);
+const TypeMemoire9x46* type();  // nullptr for an empty socket
+int nb_registres();  // the part's registers; 0 for an empty socket
 
 // The chip's content, register by register (0 to nb_registres() - 1).
 void ecrire_contenu(int registre, uint16_t valeur);

@@ -245,8 +245,9 @@ std::string texte_lecture(int erreur) {
 
 // An image that is there, opened: locked, read, its size and its folder
 // checked. Keeps fd as the image's lock, or closes it.
-bool lire_image(int fd, const std::string& chemin, uint16_t* contenu, int nb_reg, std::string& raison) {
-    const size_t attendu = static_cast<size_t>(nb_reg) * 2;
+bool lire_image(int fd, const std::string& chemin, uint16_t* contenu, int nb_reg, int octets_reg,
+                std::string& raison) {
+    const size_t attendu = static_cast<size_t>(nb_reg) * octets_reg;
     // Two programs on one image would each overwrite the other's programming.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         raison = errno == EWOULDBLOCK ? std::string("another program is using it")
@@ -281,18 +282,19 @@ bool lire_image(int fd, const std::string& chemin, uint16_t* contenu, int nb_reg
         return false;
     }
     for (int r = 0; r < nb_reg; r++)
-        contenu[r] = static_cast<uint16_t>(octets[2 * r] << 8 | octets[2 * r + 1]);
+        contenu[r] = octets_reg == 1 ? octets[r] : static_cast<uint16_t>(octets[2 * r] << 8 | octets[2 * r + 1]);
     fd_image = fd;
     return true;
 }
 
 }  // namespace
 
-bool image_preparer(const std::string& chemin, uint16_t* contenu, int nb_reg, std::string& raison) {
+bool image_preparer(const std::string& chemin, uint16_t* contenu, int nb_reg, std::string& raison,
+                    int octets_reg) {
     image_fermer();
     int erreur = 0;
     const int fd = disque_ouvrir_lecture(chemin.c_str(), &erreur);
-    if (fd >= 0) return lire_image(fd, chemin, contenu, nb_reg, raison);
+    if (fd >= 0) return lire_image(fd, chemin, contenu, nb_reg, octets_reg, raison);
     if (erreur != ENOENT) {
         raison = texte_lecture(erreur);
         return false;
@@ -305,12 +307,13 @@ bool image_preparer(const std::string& chemin, uint16_t* contenu, int nb_reg, st
                                                " cannot take one (" + disque_texte(e) + ")";
         return false;
     }
-    for (int r = 0; r < nb_reg; r++) contenu[r] = 0xFFFF;
+    for (int r = 0; r < nb_reg; r++) contenu[r] = octets_reg == 1 ? 0xFF : 0xFFFF;
     image_a_faire = true;
     return true;
 }
 
-bool image_ouvrir(const std::string& chemin, uint16_t* contenu, int nb_reg, std::string& raison) {
+bool image_ouvrir(const std::string& chemin, uint16_t* contenu, int nb_reg, std::string& raison,
+                  int octets_reg) {
     disque_balayer(chemin.c_str());  // our own leftovers of a killed program
     if (!image_a_faire) {
         if (fd_image >= 0) return true;
@@ -318,7 +321,7 @@ bool image_ouvrir(const std::string& chemin, uint16_t* contenu, int nb_reg, std:
         return false;
     }
     image_a_faire = false;
-    const size_t attendu = static_cast<size_t>(nb_reg) * 2;
+    const size_t attendu = static_cast<size_t>(nb_reg) * octets_reg;
     const int dossier = verrouiller_dossier(chemin);
     int erreur = 0;
     const int fd = disque_ouvrir_lecture(chemin.c_str(), &erreur);  // made meanwhile?
@@ -328,7 +331,7 @@ bool image_ouvrir(const std::string& chemin, uint16_t* contenu, int nb_reg, std:
             raison = texte_lecture(erreur);
             return false;
         }
-        return lire_image(fd, chemin, contenu, nb_reg, raison);
+        return lire_image(fd, chemin, contenu, nb_reg, octets_reg, raison);
     }
     // Made at once and locked from now on: a second program on the same name
     // is then refused at its start.
@@ -354,15 +357,19 @@ bool image_ouvrir(const std::string& chemin, uint16_t* contenu, int nb_reg, std:
         ::close(verrou);
         return false;
     }
-    for (int r = 0; r < nb_reg; r++) contenu[r] = 0xFFFF;
+    for (int r = 0; r < nb_reg; r++) contenu[r] = octets_reg == 1 ? 0xFF : 0xFFFF;
     fd_image = verrou;
     return true;
 }
 
 bool image_ecrire(const std::string& chemin, const uint16_t* contenu, int nb_reg,
-                  std::string& raison) {
-    std::vector<char> octets(static_cast<size_t>(nb_reg) * 2);
+                  std::string& raison, int octets_reg) {
+    std::vector<char> octets(static_cast<size_t>(nb_reg) * octets_reg);
     for (int r = 0; r < nb_reg; r++) {
+        if (octets_reg == 1) {
+            octets[r] = static_cast<char>(contenu[r] & 0xFF);
+            continue;
+        }
         octets[2 * r] = static_cast<char>(contenu[r] >> 8);
         octets[2 * r + 1] = static_cast<char>(contenu[r] & 0xFF);
     }

@@ -45,6 +45,8 @@ void sortie_ecrire(Sortie& sortie, const char* octets, size_t n);
 bool sortie_fermer(Sortie& sortie, std::string& raison);
 
 // --- Content image: 2 bytes a register, high byte first ----------------------
+//
+// octets_reg 1: a part organised in bytes, one byte a register.
 
 // Looks at the image at chemin: a file there is opened, locked (flock) for
 // the session and read into contenu[0..nb_reg-1]; for no file, contenu is
@@ -53,12 +55,14 @@ bool sortie_fermer(Sortie& sortie, std::string& raison);
 // read, of another size, locked by another program, a link of another user
 // in a shared folder, or in a folder where it cannot be made or rewritten (a
 // temporary file is made and removed there to find out).
-bool image_preparer(const std::string& chemin, uint16_t* contenu, int nb_reg, std::string& raison);
+bool image_preparer(const std::string& chemin, uint16_t* contenu, int nb_reg, std::string& raison,
+                    int octets_reg = 2);
 
 // After image_preparer: a missing image is made now, blank (every byte 0xFF),
 // and locked until image_fermer(); our own dead temporary files beside it go.
 // contenu is filled again should another program have made it meanwhile.
-bool image_ouvrir(const std::string& chemin, uint16_t* contenu, int nb_reg, std::string& raison);
+bool image_ouvrir(const std::string& chemin, uint16_t* contenu, int nb_reg, std::string& raison,
+                  int octets_reg = 2);
 
 // Replaces the file (the final target of a symbolic link) as one step: the
 // content is written to a file without a name in the target's folder, synced,
@@ -66,7 +70,7 @@ bool image_ouvrir(const std::string& chemin, uint16_t* contenu, int nb_reg, std:
 // either the old or the new content and no temporary file. Returns false with
 // the reason in raison.
 bool image_ecrire(const std::string& chemin, const uint16_t* contenu, int nb_reg,
-                  std::string& raison);
+                  std::string& raison, int octets_reg = 2);
 
 // Gives the lock up.
 void image_fermer();

@@ -69,17 +69,19 @@ enum class SansEffet {
 
 enum class Programmation { ecriture, effacement, tout_effacer, tout_ecrire };
 
-// Every register 0xFFFF: the chip in the socket before anything is set, as a
-// new part comes.
-constexpr std::array<uint16_t, 64> memoire_vierge() {
-    std::array<uint16_t, 64> m{};
-    for (uint16_t& mot : m) mot = 0xFFFF;
+using Memoire = std::array<uint16_t, REGISTRES_MAX9x46>;
+
+// The NMC9346 of the start, blank.
+Memoire memoire_vierge() {
+    Memoire m;
+    m.fill(0xFFFF);
     return m;
 }
 
 struct Banc {
-    Puce puce = Puce::nmc9346;
-    std::array<uint16_t, 64> memoire = memoire_vierge();
+    // nullptr: an empty socket. A blank NMC9346 at start.
+    const TypeMemoire9x46* type = &TYPES9x46[0];
+    Memoire memoire = memoire_vierge();
     uint8_t donnees = 0;
     uint8_t controle = 0;
     uint64_t temps = 0;  // microseconds
@@ -117,22 +119,22 @@ struct Banc {
 
 Banc banc_;
 
-void vider_memoire() { banc_.memoire = memoire_vierge(); }
+// The frames' widths: those of the part in the socket (an empty socket's
+// are never used).
+const TypeMemoire9x46& type_puce() { return banc_.type ? *banc_.type : TYPES9x46[0]; }
 
-int registres() {
-    switch (banc_.puce) {
-        case Puce::nmc9306: return 16;
-        case Puce::nmc9346: return 64;
-        case Puce::aucune: break;
-    }
-    return 0;
-}
+// What an erased register holds: every bit of it 1.
+uint16_t vierge() { return MasqueDonnees9x46(type_puce()); }
 
-const TypeMemoire9x46& type_puce() {
-    return banc_.puce == Puce::nmc9306 ? *TypeDeNom9x46("9306") : *TypeDeNom9x46("9346");
-}
+// Every register blank: the chip in the socket before anything is set, as a
+// new part comes.
+void vider_memoire() { banc_.memoire.fill(vierge()); }
 
-// The NMC9306 decodes only the low 4 of the 6 address bits.
+int registres() { return banc_.type ? banc_.type->nb_registres : 0; }
+int octets_registre() { return type_puce().bits_donnees == 8 ? 1 : 2; }
+
+// The NMC9306 decodes only the low 4 of the 6 address bits, the 93C56 and
+// 93C76 all but the top one: the others alias.
 int registre_de(uint16_t adresse) { return adresse & ((1 << type_puce().bits_decodes) - 1); }
 
 // A frame starts as CS rises, in the widths of the part in the socket.
@@ -154,7 +156,7 @@ void relever(Defaut genre) {
 }
 
 bool niveau_do() {
-    if (banc_.puce == Puce::aucune) return true;  // an empty socket: DO floats high
+    if (!banc_.type) return true;  // an empty socket: DO floats high
     if (!banc_.alimentee || !(banc_.donnees & BIT_CS)) return true;  // floats high
     if (en_lecture() && banc_.sans_effet == SansEffet::non) return banc_.sortie;
     return !(banc_.cycle && banc_.statut);  // busy 0, ready 1
@@ -168,13 +170,13 @@ Lignes niveaux() {
 void fin_de_cycle() {
     banc_.cycle = false;
     switch (banc_.programmation) {
-        case Programmation::ecriture: banc_.memoire[banc_.registre] = banc_.donnee; break;
-        case Programmation::effacement: banc_.memoire[banc_.registre] = 0xFFFF; break;
+        case Programmation::ecriture: banc_.memoire[banc_.registre] = banc_.donnee & vierge(); break;
+        case Programmation::effacement: banc_.memoire[banc_.registre] = vierge(); break;
         case Programmation::tout_effacer:
-            for (int r = 0; r < registres(); r++) banc_.memoire[r] = 0xFFFF;
+            for (int r = 0; r < registres(); r++) banc_.memoire[r] = vierge();
             break;
         case Programmation::tout_ecrire:
-            for (int r = 0; r < registres(); r++) banc_.memoire[r] = banc_.donnee;
+            for (int r = 0; r < registres(); r++) banc_.memoire[r] = banc_.donnee & vierge();
             break;
     }
     trace_noter(banc_.fin_cycle, niveaux());
@@ -182,7 +184,7 @@ void fin_de_cycle() {
         // Nowhere to say it on the operator's screen; the content is still
         // right in the chip, only the file lags: said once, at exit.
         std::string raison;
-        if (image_ecrire(banc_.chemin_image, banc_.memoire.data(), registres(), raison))
+        if (image_ecrire(banc_.chemin_image, banc_.memoire.data(), registres(), raison, octets_registre()))
             banc_.image_en_retard.clear();
         else
             banc_.image_en_retard = raison;
@@ -196,7 +198,7 @@ bool rattraper_image() {
     if (banc_.chemin_image.empty() || banc_.image_en_retard.empty()) return true;
     banc_.image_en_retard.clear();
     std::string raison;
-    if (image_ecrire(banc_.chemin_image, banc_.memoire.data(), registres(), raison)) return true;
+    if (image_ecrire(banc_.chemin_image, banc_.memoire.data(), registres(), raison, octets_registre())) return true;
     std::fprintf(stderr,
                  "eeprom9x46-sim: EEPROM9X46_SIM_IMAGE \"%s\" does not hold the chip's last "
                  "programming: %s\n",
@@ -241,17 +243,19 @@ std::string description() {
     if (t.phase == PHASE_CODE) return "incomplete instruction";
     char texte[32];
     const int registre = registre_de(t.adresse);
+    // Two hexadecimal digits for an 8-bit register, four for a 16-bit one.
+    const int chiffres = t.bits_donnees / 4;
     const bool avec_donnees = t.phase == PHASE_COMPLETE;
     switch (t.instruction) {
         case INSTR_READ:
             if (banc_.sans_effet == SansEffet::non)
-                std::snprintf(texte, sizeof texte, "READ %02X -> %04X", registre, banc_.valeur);
+                std::snprintf(texte, sizeof texte, "READ %02X -> %0*X", registre, chiffres, banc_.valeur);
             else
                 std::snprintf(texte, sizeof texte, "READ %02X", registre);
             return texte;
         case INSTR_WRITE:
             if (avec_donnees)
-                std::snprintf(texte, sizeof texte, "WRITE %02X <- %04X", registre, t.donnees);
+                std::snprintf(texte, sizeof texte, "WRITE %02X <- %0*X", registre, chiffres, t.donnees);
             else
                 std::snprintf(texte, sizeof texte, "WRITE %02X", registre);
             return texte;
@@ -261,7 +265,7 @@ std::string description() {
         case INSTR_ERAL: return "ERAL";
         default:
             if (!avec_donnees) return "WRAL";
-            std::snprintf(texte, sizeof texte, "WRAL <- %04X", t.donnees);
+            std::snprintf(texte, sizeof texte, "WRAL <- %0*X", chiffres, t.donnees);
             return texte;
     }
 }
@@ -366,7 +370,7 @@ void ecrire_donnees(uint8_t valeur) {
             fin_trame();
             banc_.sans_effet = SansEffet::non;
         }
-        if (banc_.puce == Puce::aucune) return;
+        if (!banc_.type) return;
         // The inputs' protection diodes would feed the unpowered chip.
         if (valeur & LIGNES) relever(Defaut::lignes_hors_tension);
         suivre_lignes(avant, valeur, false);
@@ -385,7 +389,7 @@ void ecrire_donnees(uint8_t valeur) {
         banc_.sans_effet = SansEffet::non;
         return;
     }
-    if (banc_.puce == Puce::aucune) return;  // nothing in the socket to see the lines
+    if (!banc_.type) return;  // nothing in the socket to see the lines
     suivre_lignes(avant, valeur, true);
 }
 
@@ -425,11 +429,27 @@ void reinitialiser() {
 }
 
 void choisir_puce(Puce puce) {
-    banc_.puce = puce;
+    switch (puce) {
+        case Puce::nmc9306: banc_.type = &TYPES9x46[1]; break;
+        case Puce::aucune: banc_.type = nullptr; break;
+        default: banc_.type = &TYPES9x46[0]; break;  // a 93Cx6 is chosen by its row
+    }
     vider_memoire();
 }
 
-Puce puce() { return banc_.puce; }
+void choisir_type(const TypeMemoire9x46& type) {
+    banc_.type = &type;
+    vider_memoire();
+}
+
+const TypeMemoire9x46* type() { return banc_.type; }
+
+Puce puce() {
+    if (!banc_.type) return Puce::aucune;
+    if (banc_.type == &TYPES9x46[0]) return Puce::nmc9346;
+    if (banc_.type == &TYPES9x46[1]) return Puce::nmc9306;
+    return Puce::famille93;
+}
 int nb_registres() { return registres(); }
 
 void ecrire_contenu(int registre, uint16_t valeur) {
@@ -437,7 +457,7 @@ void ecrire_contenu(int registre, uint16_t valeur) {
 }
 
 uint16_t contenu(int registre) {
-    return registre >= 0 && registre < registres() ? banc_.memoire[registre] : 0xFFFF;
+    return registre >= 0 && registre < registres() ? banc_.memoire[registre] : vierge();
 }
 
 std::vector<Releve> defauts() { return banc_.releves; }
@@ -464,16 +484,44 @@ bool cycle_en_cours() {
 
 bool lire_reglages(std::string& erreur) {
     // Every value is quoted back: a control byte would reach the terminal.
-    if (const char* v = valeur_variable("EEPROM9X46_SIM_CHIP")) {
+    // The organisation first: it picks the row of a 93Cx6.
+    uint8_t bits_donnees = 16;
+    const char* org = valeur_variable("EEPROM9X46_SIM_ORG");
+    if (org) {
+        if (std::strcmp(org, "8") == 0) {
+            bits_donnees = 8;
+        } else if (std::strcmp(org, "16") != 0) {
+            erreur = "invalid EEPROM9X46_SIM_ORG \"" + citer(org) +
+                     "\": accepted values are 16 (the default: ORG high or open, 16-bit words) and 8 "
+                     "(ORG tied low, bytes)";
+            return false;
+        }
+    }
+    const char* chip = valeur_variable("EEPROM9X46_SIM_CHIP");
+    // Written as the other values are, exactly: "93c66".
+    bool famille93 = false;
+    for (const char* nom : {"93c46", "93c56", "93c66", "93c76", "93c86"})
+        if (chip && std::strcmp(chip, nom) == 0) famille93 = true;
+    if (bits_donnees == 8 && !famille93) {
+        erreur = "invalid EEPROM9X46_SIM_ORG \"" + citer(org) + "\": the " +
+                 (chip && std::strcmp(chip, "none") == 0 ? std::string("socket is empty")
+                                                          : std::string("NMC9306 and NMC9346 have no ORG pin")) +
+                 "; accepted: 8 with EEPROM9X46_SIM_CHIP 93c46, 93c56, 93c66, 93c76 or 93c86";
+        return false;
+    }
+    if (const char* v = chip) {
         if (std::strcmp(v, "9306") == 0) {
             choisir_puce(Puce::nmc9306);
         } else if (std::strcmp(v, "9346") == 0) {
             choisir_puce(Puce::nmc9346);
         } else if (std::strcmp(v, "none") == 0) {
             choisir_puce(Puce::aucune);
+        } else if (famille93) {
+            choisir_type(*TypeDeNom9x46(v, bits_donnees));
         } else {
             erreur = "invalid EEPROM9X46_SIM_CHIP \"" + citer(v) +
-                     "\": accepted values are 9306, 9346 (the default) and none (an empty socket)";
+                     "\": accepted values are 9306, 9346 (the default), 93c46, 93c56, 93c66, 93c76, "
+                     "93c86 and none (an empty socket)";
             return false;
         }
     }
@@ -507,7 +555,7 @@ bool lire_reglages(std::string& erreur) {
         }
     }
     // An empty socket has no content to load or keep.
-    if (const char* v = valeur_variable("EEPROM9X46_SIM_IMAGE"); v && banc_.puce == Puce::aucune) {
+    if (const char* v = valeur_variable("EEPROM9X46_SIM_IMAGE"); v && !banc_.type) {
         erreur = "invalid EEPROM9X46_SIM_IMAGE \"" + citer(v) +
                  "\": the socket is empty (EEPROM9X46_SIM_CHIP=none); accepted: no image with "
                  "an empty socket";
@@ -538,18 +586,26 @@ bool lire_reglages(std::string& erreur) {
                 return false;
             }
         }
+        for (int t = 0; v && t < NB_TYPES9x46; t++) {
+            if (TypeNMC9x46(TYPES9x46[t]) || !meme_fichier(v, TYPES9x46[t].fichier)) continue;
+            erreur = std::string("invalid ") + fichiers[i] + " \"" + citer(v) + "\": it is the register file " +
+                     TYPES9x46[t].fichier + "; accepted: a file of its own, apart from the register files";
+            return false;
+        }
     }
     // Every file looked at, and those there opened, before any is created or
     // emptied: a refused setting leaves them all as they were.
     const char* image = valeur_variable("EEPROM9X46_SIM_IMAGE");
-    uint16_t lu[64];
-    const std::string octets = std::to_string(registres() * 2);
-    const std::string admis = "; accepted: a readable file of " + octets + " bytes for the NMC" +
-                              (banc_.puce == Puce::nmc9306 ? "9306" : "9346") +
-                              " (2 bytes a register, high byte first), or no file for a blank chip";
+    static uint16_t lu[REGISTRES_MAX9x46];
+    const std::string octets = std::to_string(registres() * octets_registre());
+    const std::string nom_type = TypeNMC9x46(type_puce()) ? type_puce().nom
+                                 : std::string(type_puce().nom) + (octets_registre() == 1 ? " in 8 bits" : " in 16 bits");
+    const std::string admis = "; accepted: a readable file of " + octets + " bytes for the " + nom_type +
+                              (octets_registre() == 1 ? " (one byte a register)" : " (2 bytes a register, high byte first)") +
+                              ", or no file for a blank chip";
     if (image) {
         std::string raison;
-        if (!image_preparer(image, lu, registres(), raison)) {
+        if (!image_preparer(image, lu, registres(), raison, octets_registre())) {
             erreur = "invalid EEPROM9X46_SIM_IMAGE \"" + citer(image) + "\": " + raison + admis;
             return false;
         }
@@ -573,7 +629,7 @@ bool lire_reglages(std::string& erreur) {
     }
     if (image) {
         std::string raison;
-        if (!image_ouvrir(image, lu, registres(), raison)) {
+        if (!image_ouvrir(image, lu, registres(), raison, octets_registre())) {
             erreur = "invalid EEPROM9X46_SIM_IMAGE \"" + citer(image) + "\": " + raison + admis;
             return false;
         }

@@ -6,12 +6,14 @@ namespace programme {
 const char nom[] = "eeprom9x46-sim";
 
 const char description[] =
-    "Reads, programs, erases and write-protects an NMC9306 or NMC9346 Microwire\n"
-    "serial EEPROM on a simulated bench: a model of the chip behind a simulated\n"
-    "parallel port, for trying the tool without the hardware.\n"
+    "Reads, programs, erases and write-protects an NMC9306, NMC9346 or 93C46 to\n"
+    "93C86 Microwire serial EEPROM on a simulated bench: a model of the chip\n"
+    "behind a simulated parallel port, for trying the tool without the hardware.\n"
     "\n"
     "Settings, read from the environment at start (empty counts as unset):\n"
-    "  EEPROM9X46_SIM_CHIP   the part in the socket: 9346 (default), 9306, or none\n"
+    "  EEPROM9X46_SIM_CHIP   the part in the socket: 9346 (default), 9306, 93c46,\n"
+    "                        93c56, 93c66, 93c76, 93c86, or none\n"
+    "  EEPROM9X46_SIM_ORG    a 93Cx6's organisation: 16 (words, default) or 8\n"
     "  EEPROM9X46_SIM_IMAGE  a file that keeps the chip's content between sessions\n"
     "  EEPROM9X46_SIM_TRACE  a file that receives a VCD waveform of the lines\n"
     "  EEPROM9X46_SIM_LOG    a file that receives a log of the chip's instructions\n"

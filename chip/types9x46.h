@@ -18,17 +18,27 @@ struct TypeMemoire9x46 {
     uint8_t instructions;      // INSTRUCTION_* it has
 };
 
-// The table, in the order T goes through it; the first row is the type at
-// start.
+// The table; the first row is the type at start, and T goes between the
+// first two. A part's two organisations are two rows of the same name.
 extern const TypeMemoire9x46 TYPES9x46[];
 extern const int NB_TYPES9x46;
 
 // The largest register count of any type: the size of a register image.
-constexpr uint16_t REGISTRES_MAX9x46 = 64;
+constexpr uint16_t REGISTRES_MAX9x46 = 2048;
 
 // The row for a register count as the console keeps it (16: the NMC9306,
 // anything else the NMC9346).
 const TypeMemoire9x46& TypeDeTaille9x46(int16_t nb_registres);
 
-// The row whose name is nom ("9346", "NMC9346", any case), or nullptr.
-const TypeMemoire9x46* TypeDeNom9x46(const char* nom);
+// The row whose name is nom ("9346", "NMC9346", "93c66", any case) in that
+// organisation (16-bit words or 8-bit bytes), or nullptr.
+const TypeMemoire9x46* TypeDeNom9x46(const char* nom, uint8_t bits_donnees = 16);
+
+// The NMC9306 and NMC9346: the types T switches between.
+bool TypeNMC9x46(const TypeMemoire9x46& type);
+
+// The bits of a register: 0xFFFF, or 0x00FF for a part organised in bytes,
+// which is also what an erased register reads.
+inline uint16_t MasqueDonnees9x46(const TypeMemoire9x46& type) {
+    return static_cast<uint16_t>((1u << type.bits_donnees) - 1);
+}

@@ -60,8 +60,13 @@ int aide() {
                   "  erase           erase the whole chip, then check it is blank\n"
                   "  blank           check that every register is $FFFF\n"
                   "  convert IN OUT  change a dump's format; no chip, no port\n"
+                  "  detect          find the chip's address width, and its likely type,\n"
+                  "                  without writing\n"
                   "\n"
-                  "  -c, --chip 9306|9346      the chip (default 9346; the screen takes it too)\n"
+                  "  -c, --chip TYPE           the chip: 9306, 9346 (the default), 93c46, 93c56,\n"
+                  "                            93c66, 93c76 or 93c86 (the screen takes it too)\n"
+                  "  --org 16|8                a 93Cx6's organisation, as its ORG pin is wired:\n"
+                  "                            16-bit words (the default) or bytes\n"
                   "  -f, --format txt|bin|hex  the dump's format (default: from the file's\n"
                   "                            extension; needed for -, standard input or output)\n"
                   "  --from, --to FORMAT       convert: the format of IN, of OUT\n"
@@ -93,6 +98,7 @@ struct Commande {
 const Commande COMMANDES[] = {
     {"read", COMMANDE_LIRE, 1},    {"write", COMMANDE_ECRIRE, 1}, {"verify", COMMANDE_VERIFIER, 1},
     {"erase", COMMANDE_EFFACER, 0}, {"blank", COMMANDE_VIERGE, 0}, {"convert", COMMANDE_CONVERTIR, 2},
+    {"detect", COMMANDE_DETECTER, 0},
 };
 
 // -1 when nom is not a format.
@@ -123,6 +129,7 @@ int ordre_de_nom(const char* nom) {
 // The options, as given; -1 or nullptr where not.
 struct Options {
     const char* puce = nullptr;
+    const char* org = nullptr;
     const char* port = nullptr;
     const char* format = nullptr;
     const char* de = nullptr;
@@ -228,7 +235,8 @@ int traiter_arguments(int argc, char** argv) {
             const char* longue;
             const char** cible;
         } avec_valeur[] = {
-            {"-c", "--chip", &o.puce},          {"-p", "--port", &o.port},
+            {"-c", "--chip", &o.puce},          {nullptr, "--org", &o.org},
+            {"-p", "--port", &o.port},
             {"-f", "--format", &o.format},      {nullptr, "--from", &o.de},
             {nullptr, "--to", &o.vers},         {nullptr, "--byte-order", &o.ordre},
             {nullptr, "--from-order", &o.ordre_de}, {nullptr, "--to-order", &o.ordre_vers},
@@ -250,10 +258,24 @@ int traiter_arguments(int argc, char** argv) {
     Demande9x46& d = demande9x46;
     d.silence = o.silence;
     d.port = o.port;
+    uint8_t bits = 16;
+    if (o.org) {
+        if (est(o.org, "8"))
+            bits = 8;
+        else if (!est(o.org, "16"))
+            return refuser("unknown organisation ", o.org, " (--org 16 or 8)");
+    }
     if (o.puce) {
-        d.type = TypeDeNom9x46(o.puce);
+        d.type = TypeDeNom9x46(o.puce, 16);
         d.type_donne = true;
-        if (!d.type) return refuser("unknown chip ", o.puce, " (9306 or 9346)");
+        if (!d.type)
+            return refuser("unknown chip ", o.puce, " (9306, 9346, 93c46, 93c56, 93c66, 93c76 or 93c86)");
+        if (bits == 8) {
+            d.type = TypeDeNom9x46(o.puce, 8);
+            if (!d.type) return refuser("", o.puce, " has no ORG pin: --org 8 goes with a 93Cx6");
+        }
+    } else if (o.org) {
+        return refuser("", nullptr, "--org goes with a 93Cx6 given by --chip");
     }
 
     if (nb_positionnels == 0) {
@@ -278,6 +300,10 @@ int traiter_arguments(int argc, char** argv) {
     if (convertir && o.port) return refuser("", nullptr, "convert reaches no port: -p has no use there");
     if (commande->nb_fichiers == 0 && (o.format || o.ordre))
         return refuser("", commande->nom, " takes no file: -f and --byte-order have no use there");
+    // A byte is a register: there is no order to choose.
+    if (d.type->bits_donnees == 8 && (o.ordre || o.ordre_de || o.ordre_vers))
+        return refuser("", nullptr, "an 8-bit organisation has no byte order: --byte-order, --from-order "
+                                    "and --to-order go with 16-bit words");
 
     int statut = -1;
     switch (d.commande) {
@@ -292,6 +318,10 @@ int traiter_arguments(int argc, char** argv) {
                                      o.ordre_vers ? o.ordre_vers : o.ordre, "--to");
             break;
         default: break;
+    }
+    if (d.type->bits_donnees == 8) {
+        d.entree.ordre = ORDRE_OCTET;
+        d.sortie.ordre = ORDRE_OCTET;
     }
     return statut;
 }

@@ -16,6 +16,7 @@ enum Commande9x46 : uint8_t {
     COMMANDE_EFFACER,
     COMMANDE_VIERGE,
     COMMANDE_CONVERTIR,
+    COMMANDE_DETECTER,  // the chip's address width, nothing written
 };
 
 // A dump named on the command line, its format and byte order settled.
@@ -27,7 +28,7 @@ struct Dump9x46 {
 
 struct Demande9x46 {
     Commande9x46 commande;
-    const TypeMemoire9x46* type;  // -c; the NMC9346 when not given
+    const TypeMemoire9x46* type;  // -c and --org; the NMC9346 when not given
     bool type_donne;              // -c was given
     const char* port;             // -p, or nullptr
     bool silence;                 // -q

@@ -32,16 +32,25 @@ uint8_t differe[REGISTRES_MAX9x46];
 const Demande9x46& D() { return demande9x46; }
 uint16_t NbRegistres() { return D().type->nb_registres; }
 
-// "the NMC9346 (64 registers)".
-std::string puce() {
-    return std::string("the ") + D().type->nom + " (" + std::to_string(NbRegistres()) + " registers)";
+bool EnOctets() { return D().type->bits_donnees == 8; }
+
+// "the NMC9346 (64 registers)", "the 93C66 (512 registers of 8 bits)".
+std::string nom_puce() {
+    return D().type->nom;
 }
+std::string puce() {
+    return std::string("the ") + nom_puce() + " (" + std::to_string(NbRegistres()) + " registers" +
+           (EnOctets() ? " of 8 bits)" : ")");
+}
+
+// "$FFFF", or "$FF" for an 8-bit register.
+std::string vierge() { return EnOctets() ? "$FF" : "$FFFF"; }
 
 // "a.bin (bin, high byte first)", "standard input (txt)".
 std::string dump(const Dump9x46& d, bool entree) {
     std::string nom = std::strcmp(d.nom, "-") == 0 ? (entree ? "standard input" : "standard output") : d.nom;
     nom += std::string(" (") + NomFormat9x46(d.format);
-    if (d.format != FORMAT_TXT) nom += std::string(", ") + NomOrdre9x46(d.ordre);
+    if (d.format != FORMAT_TXT && d.ordre != ORDRE_OCTET) nom += std::string(", ") + NomOrdre9x46(d.ordre);
     return nom + ")";
 }
 
@@ -150,7 +159,11 @@ int interrompu(const std::string& quoi) {
 void lister_differences(const uint16_t* attendu) {
     for (uint16_t r = 0; r < NbRegistres(); r++) {
         if (!differe[r]) continue;
-        if (attendu)
+        if (EnOctets() && attendu)
+            std::printf("register %02u: file $%02X, chip $%02X\n", r, attendu[r], relu[r]);
+        else if (EnOctets())
+            std::printf("register %02u: $%02X, not blank\n", r, relu[r]);
+        else if (attendu)
             std::printf("register %02u: file $%04X, chip $%04X\n", r, attendu[r], relu[r]);
         else
             std::printf("register %02u: $%04X, not blank\n", r, relu[r]);
@@ -231,7 +244,7 @@ int comparer(const uint16_t* attendu) {
     const std::string source = attendu ? dump(D().entree, true) : "";
     if (nb) {
         annoncer(attendu ? puce() + " differs from " + source + " in " + registres(nb)
-                         : puce() + " is not blank: " + registres(nb) + " not $FFFF");
+                         : puce() + " is not blank: " + registres(nb) + " not " + vierge());
         return 1;
     }
     if (!D().silence) annoncer(attendu ? puce() + " matches " + source : puce() + " is blank");
@@ -264,18 +277,27 @@ int effacer() {
     if (nb) {
         lister_differences(nullptr);
         annoncer(puce() + " is not blank after the erase: " + registres(nb) +
-                 " not $FFFF (a locked or faulty chip)" + fin);
+                 " not " + vierge() + " (a locked or faulty chip)" + fin);
         return 1;
     }
-    if (!D().silence) annoncer("erased " + puce() + ": every register is $FFFF" + fin);
+    if (!D().silence) annoncer("erased " + puce() + ": every register is " + vierge() + fin);
     return 0;
 }
 
 // The dump to compare or write, taken whole before the port is touched.
 bool charger_entree() {
     RefusDump9x46 refus;
-    if (ChargerDump9x46(D().entree.nom, D().entree.format, D().entree.ordre, NbRegistres(), fichier, &refus))
-        return true;
+    bool pris = ChargerDump9x46(D().entree.nom, D().entree.format, D().entree.ordre, NbRegistres(), fichier, &refus);
+    // A text line may hold more than a byte: not a register of 8 bits.
+    for (uint16_t r = 0; pris && EnOctets() && r < NbRegistres(); r++) {
+        if (fichier[r] <= 0xFF) continue;
+        refus.ligne = r + 1u;
+        refus.octet = -1;
+        std::snprintf(refus.raison, sizeof refus.raison, "$%04X does not fit register %u of 8 bits ($0000 to $00FF)",
+                      fichier[r], r);
+        pris = false;
+    }
+    if (pris) return true;
     std::string ou;
     if (refus.ligne) ou += "line " + std::to_string(refus.ligne) + ": ";
     if (refus.octet >= 0 && !refus.ligne) {
@@ -285,6 +307,102 @@ bool charger_entree() {
     }
     annoncer("refused " + dump(D().entree, true) + " for " + puce() + ": " + ou + refus.raison);
     return false;
+}
+
+// The types of the table that take frames of that address width, in the
+// table's order.
+int candidats(int largeur, const TypeMemoire9x46** types) {
+    int n = 0;
+    for (int i = 0; i < NB_TYPES9x46; i++)
+        if (TYPES9x46[i].bits_adresse == largeur) types[n++] = &TYPES9x46[i];
+    return n;
+}
+
+// "NMC9346, NMC9306 or 93C46 in 16 bits": those of types[] of that register
+// count (0: all). Types of one width all have the same data width; the
+// organisation is said only where a 93Cx6 is among them.
+std::string noms(const TypeMemoire9x46* const* types, int n, uint16_t nb_registres) {
+    std::string texte;
+    bool famille93 = false;
+    int vus = 0, total = 0;
+    for (int i = 0; i < n; i++)
+        if (!nb_registres || types[i]->nb_registres == nb_registres) total++;
+    for (int i = 0; i < n; i++) {
+        if (nb_registres && types[i]->nb_registres != nb_registres) continue;
+        if (vus) texte += vus == total - 1 ? " or " : ", ";
+        texte += types[i]->nom;
+        if (!TypeNMC9x46(*types[i])) famille93 = true;
+        vus++;
+    }
+    if (!famille93) return texte;
+    return texte + (types[0]->bits_donnees == 8 ? " in 8 bits" : " in 16 bits");
+}
+
+// The first register from which the content read does not repeat every nb
+// registers, or -1 when it does throughout.
+int premier_non_repete(uint16_t nb_lus, uint16_t nb) {
+    for (uint16_t r = nb; r < nb_lus; r++)
+        if (relu[r] != relu[r % nb]) return r;
+    return -1;
+}
+
+// The address width from the chip itself, then, among the types of that
+// width, what the content tells without writing: a part that decodes fewer
+// address bits shows its registers again above its size.
+int detecter() {
+    etape("powering the chip in the socket");
+    AlimON();
+    delay(ATTENTE_MISE_SOUS_TENSION);
+    if (signal_de_fin()) {
+        AlimOFF();
+        return interrompu("nothing detected; the chip is unpowered");
+    }
+    constexpr int LARGEUR_MAX = 12;  // one beyond the widest type
+    const int largeur = LargeurAdresse9x46(LARGEUR_MAX);
+    if (largeur == 0) {
+        AlimOFF();
+        annoncer("no chip answers (no chip in the socket, or no supply): DO never showed the dummy 0 within " +
+                 std::to_string(LARGEUR_MAX) + " address bits");
+        return 1;
+    }
+    const TypeMemoire9x46* types[NB_TYPES9x46];
+    const int n = candidats(largeur, types);
+    std::printf("address bits: %d (%s)\n", largeur, n ? noms(types, n, 0).c_str() : "no type this program knows");
+    std::fflush(stdout);
+    // The largest of the width: its registers hold the smaller parts' images.
+    const TypeMemoire9x46* grand = n ? types[0] : nullptr;
+    const TypeMemoire9x46* petit = grand;
+    for (int i = 0; i < n; i++) {
+        if (types[i]->nb_registres > grand->nb_registres) grand = types[i];
+        if (types[i]->nb_registres < petit->nb_registres) petit = types[i];
+    }
+    if (!grand || grand == petit || grand->nb_registres == petit->nb_registres) {
+        AlimOFF();
+        if (!D().silence) annoncer("detected without writing; the chip is unpowered");
+        return 0;
+    }
+    etape("reading the chip as the " + noms(&grand, 1, 0));
+    ChoisirTypeLien9x46(*grand);
+    SuiviRegistre9x46 = nullptr;  // the progress would name the type asked, not this one
+    const Bilan9x46 bilan = LireAvecPresence(relu, grand->nb_registres);
+    AlimOFF();
+    if (bilan.resultat == RESULTAT_INTERROMPU) return interrompu("read cut short; the chip is unpowered");
+    if (bilan.resultat != RESULTAT_FAIT) {
+        annoncer("the chip stopped answering while it was read: the type was not told; the chip is unpowered");
+        return 1;
+    }
+    const int r = premier_non_repete(grand->nb_registres, petit->nb_registres);
+    if (r >= 0)
+        std::printf("likely: %s (register %d differs from register %d, which the %s would repeat)\n",
+                    noms(types, n, grand->nb_registres).c_str(), r, r % petit->nb_registres, petit->nom);
+    else
+        std::printf("likely: %s (registers %u to %u repeat registers 0 to %u, as its undecoded address "
+                    "bits make them; the %s holding the same in each part, a blank one included, reads the same)\n",
+                    noms(types, n, petit->nb_registres).c_str(), static_cast<unsigned>(petit->nb_registres),
+                    grand->nb_registres - 1u, petit->nb_registres - 1u, grand->nom);
+    std::fflush(stdout);
+    if (!D().silence) annoncer("detected without writing; the chip is unpowered");
+    return 0;
 }
 
 int convertir() {
@@ -336,6 +454,7 @@ int executer_commande() {
         case COMMANDE_ECRIRE: statut = ecrire(); break;
         case COMMANDE_VERIFIER: statut = comparer(fichier); break;
         case COMMANDE_VIERGE: statut = comparer(nullptr); break;
+        case COMMANDE_DETECTER: statut = detecter(); break;
         default: statut = effacer(); break;
     }
     SuiviRegistre9x46 = nullptr;

@@ -13,10 +13,18 @@ namespace {
 // for one key only.
 int8_t question_posee = 0;
 
-// A key without a character arrives as 0 and its scan code: drop the second
-// code so that it never reaches the table (Right arrow is 0, 77 = 'M').
+// A key without a character arrives as 0 and its scan code: the second code
+// never reaches the table (Right arrow is 0, 77 = 'M'). PgUp, PgDn and the
+// arrows turn the table's pages, where the type has them.
 void ToucheEtendue() {
-    getch();
+    const int code = getch();
+    if (NbPages9x46() < 2) return;
+    int page = page9x46;
+    if (code == 81 || code == 80 || code == 77) page++;       // PgDn, Down, Right
+    else if (code == 73 || code == 72 || code == 75) page--;  // PgUp, Up, Left
+    if (page < 0 || page >= NbPages9x46() || page == page9x46) return;
+    page9x46 = static_cast<uint16_t>(page);
+    AfficheBuffer9x46();
 }
 
 void ToucheEntree() {
@@ -33,10 +41,16 @@ void ToucheQuitter() {
 
 void ToucheType() {
     gotoxy(3, 2);
-    siz9x46 = siz9x46 == 64 ? 16 : 64;
+    // From a type chosen at start, to the NMC9346, and between the NMC9346
+    // and the NMC9306 from then on.
+    const bool apres_famille = famille9x46 != nullptr;
+    famille9x46 = nullptr;
+    page9x46 = 0;
+    siz9x46 = siz9x46 == 64 && !apres_famille ? 16 : 64;
     ChoisirTypeLien9x46(TypeCourant9x46());
-    // Both lines have the same length: the new one covers the old.
+    // The NMC lines have the same length: the new one covers the old.
     cprintf("%s", TypeCourant9x46().ligne_type);
+    if (apres_famille) clreol();
     AfficheBuffer9x46();
 }
 

@@ -6,8 +6,16 @@
 // white on blue.
 void Presentation9x46();
 
-// The register table, in the layout of the memory type.
+// The register table, in the layout of the memory type. A type of more than
+// 64 registers shows them a page of 64 at a time, the page on the type line.
 void AfficheBuffer9x46();
+
+// The page of the table shown (from 0) and how many the type has.
+extern uint16_t page9x46;
+int NbPages9x46();
+
+// The memory type line at row 2, with the page where the type has pages.
+void AfficheType9x46();
 
 // The values of the table whose register is marked in differe (one entry a
 // register of the memory type) drawn again in light red, until the table is

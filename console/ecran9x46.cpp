@@ -34,7 +34,24 @@ const LigneCommande COMMANDES[] = {
 
 const char* const BORDURE = "+-------------------------+";
 
+constexpr int PAR_PAGE = 64;
+
+bool EnPages() { return TypeCourant9x46().nb_registres > PAR_PAGE; }
+
 }  // namespace
+
+uint16_t page9x46 = 0;
+
+int NbPages9x46() { return (TypeCourant9x46().nb_registres + PAR_PAGE - 1) / PAR_PAGE; }
+
+void AfficheType9x46() {
+    gotoxy(3, 2);
+    cprintf("%s", TypeCourant9x46().ligne_type);
+    if (!EnPages()) return;
+    const int premier = page9x46 * PAR_PAGE;
+    cprintf(", page %i/%i (%i \205 %i)", page9x46 + 1, NbPages9x46(), premier, premier + PAR_PAGE - 1);
+    clreol();
+}
 
 void Presentation9x46() {
     textbackground(3);
@@ -52,20 +69,26 @@ void Presentation9x46() {
         cprintf("%s", c.texte);
     }
 
-    gotoxy(3, 2);
-    cprintf("%s", TypeCourant9x46().ligne_type);
+    AfficheType9x46();
 }
 
 void AfficheBuffer9x46() {
+    if (page9x46 >= NbPages9x46()) page9x46 = 0;
+    if (EnPages()) AfficheType9x46();
+    const uint16_t* tampon = buffer9x46 + page9x46 * PAR_PAGE;
     gotoxy(3, 4);
     cprintf("%s", BORDURE);
     for (int k = 0; k < 16; k++) {
         gotoxy(3, k + 5);
-        if (siz9x46 == 16)
+        if (TypeCourant9x46().bits_donnees == 8)
+            // Each value where a 16-bit one would start.
+            cprintf("| $%02X   $%02X   $%02X   $%02X   |", tampon[4 * k] & 0xFF, tampon[4 * k + 1] & 0xFF,
+                    tampon[4 * k + 2] & 0xFF, tampon[4 * k + 3] & 0xFF);
+        else if (siz9x46 == 16)
             cprintf("|          $%04X          |", buffer9x46[k]);
         else
-            cprintf("| $%04X $%04X $%04X $%04X |", buffer9x46[4 * k], buffer9x46[4 * k + 1],
-                    buffer9x46[4 * k + 2], buffer9x46[4 * k + 3]);
+            cprintf("| $%04X $%04X $%04X $%04X |", tampon[4 * k], tampon[4 * k + 1], tampon[4 * k + 2],
+                    tampon[4 * k + 3]);
     }
     gotoxy(3, 21);
     cprintf("%s", BORDURE);
@@ -85,14 +108,21 @@ void AfficheMessage9x46(const char* format, ...) {
 
 void AfficheDifferences9x46(const uint8_t* differe) {
     textcolor(12);
+    const int premier = page9x46 * PAR_PAGE;
     for (int registre = 0; registre < TypeCourant9x46().nb_registres; registre++) {
         if (!differe[registre]) continue;
+        // Only those of the page shown.
+        const int place = registre - premier;
+        if (place < 0 || place >= PAR_PAGE) continue;
         // Where AfficheBuffer9x46 put the value's "$".
         if (siz9x46 == 16)
-            gotoxy(14, registre + 5);
+            gotoxy(14, place + 5);
         else
-            gotoxy(5 + 6 * (registre % 4), registre / 4 + 5);
-        cprintf("$%04X", buffer9x46[registre]);
+            gotoxy(5 + 6 * (place % 4), place / 4 + 5);
+        if (TypeCourant9x46().bits_donnees == 8)
+            cprintf("$%02X", buffer9x46[registre] & 0xFF);
+        else
+            cprintf("$%04X", buffer9x46[registre]);
     }
     textcolor(15);
 }

@@ -34,7 +34,10 @@ int main(int argc, char** argv) {
     }
 
     SetPort(BaseDuPort9x46(demande9x46.port));
-    if (demande9x46.type_donne) siz9x46 = static_cast<int16_t>(demande9x46.type->nb_registres);
+    if (demande9x46.type_donne) {
+        siz9x46 = static_cast<int16_t>(demande9x46.type->nb_registres);
+        if (!TypeNMC9x46(*demande9x46.type)) famille9x46 = demande9x46.type;
+    }
     ChoisirTypeLien9x46(TypeCourant9x46());
     Presentation9x46();
     AfficheBuffer9x46();

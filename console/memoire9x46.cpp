@@ -2,6 +2,8 @@
 // chip operation and after the redraw. L, P, E and Z read the chip back and
 // say so when it did not answer or did not do what was asked. With the
 // supply off none of them sends anything: the lines would feed the chip.
+#include <time.h>
+
 #include "console9x46.h"
 #include "link/link9x46.h"
 #include "platform/conio.h"
@@ -21,6 +23,40 @@ const char* const PAS_DE_REPONSE = "Erreur : la m\202moire ne r\202pond pas (ali
 const char* const OCCUPEE = "Erreur : m\202moire toujours occup\202e.";
 
 uint16_t NbRegistres() { return TypeCourant9x46().nb_registres; }
+
+// --- Progress, for the types beyond 64 registers: seconds of cycles. ------
+
+// What a run of reads is, for the key under way: "Lecture" for L,
+// "V\202rification" for the read-back of P and E.
+const char* lecture_en_cours = "Lecture";
+long long dernier_suivi_ms = 0;
+int dernier_pourcent = -1;
+
+long long MaintenantMs() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// At most ten times a second, and only when the figure moves.
+void Suivre(uint8_t ecriture, uint16_t faits, uint16_t nb_reg) {
+    const int pourcent = static_cast<int>(100L * (faits - 1) / nb_reg);
+    const long long maintenant = MaintenantMs();
+    if (dernier_pourcent >= 0 && (pourcent == dernier_pourcent || maintenant - dernier_suivi_ms < 100)) return;
+    dernier_pourcent = pourcent;
+    dernier_suivi_ms = maintenant;
+    AfficheMessage9x46("%s... %i %%", ecriture ? "Programmation" : lecture_en_cours, pourcent);
+    ecran::montrer();
+}
+
+// The NMC9306 and NMC9346 keep their silent runs.
+void SuiviPour(const char* lecture) {
+    lecture_en_cours = lecture;
+    dernier_pourcent = -1;
+    SuiviRegistre9x46 = NbRegistres() > 64 ? Suivre : nullptr;
+}
+
+void SansSuivi() { SuiviRegistre9x46 = nullptr; }
 
 void CopierDansImage() {
     for (uint16_t registre = 0; registre < NbRegistres(); registre++)
@@ -47,6 +83,9 @@ int SaisirCase() {
     // are the screen's.
     const int colonne = ecran::curseur_x();
     const int ligne = ecran::curseur_y();
+    // Two digits, or as many as the type's last register has.
+    int chiffres_max = 2;
+    for (int n = NbRegistres() - 1; n >= 100; n /= 10) chiffres_max++;
     int nb_chiffres = 0;
     int numero = 0;
     for (;;) {
@@ -63,7 +102,7 @@ int SaisirCase() {
             gotoxy(colonne + nb_chiffres, ligne);
             cprintf(" ");
             gotoxy(colonne + nb_chiffres, ligne);
-        } else if (c >= '0' && c <= '9' && nb_chiffres < 2) {
+        } else if (c >= '0' && c <= '9' && nb_chiffres < chiffres_max) {
             nb_chiffres++;
             numero = numero * 10 + (c - '0');
             cprintf("%c", c);
@@ -90,7 +129,9 @@ void ToucheAlimOFF9x46() {
 
 void ToucheLire9x46() {
     if (Eteinte()) return;
+    SuiviPour("Lecture");
     const Bilan9x46 bilan = LireAvecPresence(relu9x46, NbRegistres());
+    SansSuivi();
     if (Interrompu(bilan)) return;
     if (bilan.resultat == RESULTAT_FAIT) {
         CopierDansImage();
@@ -106,7 +147,9 @@ void ToucheLire9x46() {
 void ToucheProgrammer9x46() {
     if (Eteinte()) return;
     // Read back to compare; the image itself stays as it is.
+    SuiviPour("V\202rification");
     const Bilan9x46 bilan = ProgrammerEtVerifier(buffer9x46, NbRegistres(), relu9x46, differe9x46);
+    SansSuivi();
     if (Interrompu(bilan)) return;
     AfficheBuffer9x46();
     if (bilan.resultat == RESULTAT_OCCUPEE) {
@@ -125,7 +168,9 @@ void ToucheProgrammer9x46() {
 
 void ToucheEffacer9x46() {
     if (Eteinte()) return;
+    SuiviPour("V\202rification");
     const Bilan9x46 bilan = EffacerEtVerifier(NbRegistres(), relu9x46, differe9x46);
+    SansSuivi();
     if (Interrompu(bilan)) return;
     if (bilan.resultat != RESULTAT_SANS_REPONSE && bilan.resultat != RESULTAT_OCCUPEE) CopierDansImage();
     AfficheBuffer9x46();
@@ -165,7 +210,11 @@ void ToucheEffacerCase9x46() {
         AfficheMessage9x46("Erreur : mauvais numero de case.");
         return;
     }
+    SuiviPour("V\202rification");
     const Bilan9x46 bilan = EffacerCaseEtVerifier(static_cast<uint16_t>(case_eff), NbRegistres(), relu9x46, nullptr);
+    SansSuivi();
+    // The erased register's page, where the type has pages.
+    page9x46 = static_cast<uint16_t>(case_eff / 64);
     if (Interrompu(bilan)) return;
     if (bilan.resultat != RESULTAT_SANS_REPONSE && bilan.resultat != RESULTAT_OCCUPEE) CopierDansImage();
     AfficheBuffer9x46();

@@ -17,6 +17,7 @@ enum FormatDump9x46 : uint8_t {
 enum OrdreOctets9x46 : uint8_t {
     ORDRE_GRAND,  // high byte first, as the chip sends it
     ORDRE_PETIT,  // low byte first
+    ORDRE_OCTET,  // an 8-bit organisation: one byte a register, no order
 };
 
 // "txt", "bin", "hex".
@@ -36,10 +37,13 @@ struct RefusDump9x46 {
 // The largest file taken as a dump: more is not a dump of these chips.
 constexpr size_t TAILLE_MAX_DUMP9x46 = 256 * 1024;
 
-// The largest dump written: Intel HEX of 64 registers.
-constexpr size_t TAILLE_ECRITE_MAX9x46 = 1024;
+// The largest dump written: the text file of 2048 registers (7 bytes each),
+// larger than Intel HEX of the same 4 KiB.
+constexpr size_t TAILLE_ECRITE_MAX9x46 = 7 * REGISTRES_MAX9x46;
 
-// Byte order: the two bytes of a register, in the file's order.
+// Byte order: the two bytes of a register, in the file's order; the one
+// byte of an 8-bit register.
+inline int OctetsParRegistre9x46(OrdreOctets9x46 ordre) { return ordre == ORDRE_OCTET ? 1 : 2; }
 void OctetsDeRegistre9x46(uint16_t valeur, OrdreOctets9x46 ordre, uint8_t* octets);
 uint16_t RegistreDOctets9x46(const uint8_t* octets, OrdreOctets9x46 ordre);
 

@@ -1,7 +1,7 @@
 // Intel HEX dumps: byte addresses from 0, 16 data bytes a record, an end
 // record. Read strictly: every checksum right, every byte of the memory
 // given exactly once, nothing beyond it; extended-address records are taken
-// only with a zero base, since these memories have 128 bytes at most.
+// only with a zero base, since these memories have 4 KiB at most.
 #include <cstdio>
 
 #include "dump9x46.h"
@@ -55,9 +55,11 @@ void Enregistrement(uint8_t type, uint16_t adresse, const uint8_t* donnees, uint
 
 int LireIntelHex9x46(const uint8_t* contenu, size_t taille, OrdreOctets9x46 ordre, uint16_t nb_reg,
                      uint16_t* registres, RefusDump9x46* refus) {
-    const int nb_octets = 2 * nb_reg;
-    uint8_t memoire[OCTETS_MAX];
-    uint32_t donne_en[OCTETS_MAX] = {0};  // the line that gave each byte, 0 for none yet
+    const int k = OctetsParRegistre9x46(ordre);
+    const int nb_octets = k * nb_reg;
+    static uint8_t memoire[OCTETS_MAX];
+    static uint32_t donne_en[OCTETS_MAX];  // the line that gave each byte, 0 for none yet
+    for (int a = 0; a < nb_octets; a++) donne_en[a] = 0;
     uint8_t enregistrement[ENREGISTREMENT_MAX];
     uint32_t numero = 0;
     uint32_t ligne_fin = 0;
@@ -145,15 +147,16 @@ int LireIntelHex9x46(const uint8_t* contenu, size_t taille, OrdreOctets9x46 ordr
         if (!donne_en[a])
             return Refuser(refus, 0, a, "byte %04X of the memory's %u is missing", static_cast<unsigned>(a),
                            static_cast<unsigned>(nb_octets));
-    for (uint16_t r = 0; r < nb_reg; r++) registres[r] = RegistreDOctets9x46(memoire + 2 * r, ordre);
+    for (uint16_t r = 0; r < nb_reg; r++) registres[r] = RegistreDOctets9x46(memoire + k * r, ordre);
     return 1;
 }
 
 size_t EcrireIntelHex9x46(const uint16_t* registres, uint16_t nb_reg, OrdreOctets9x46 ordre,
                           uint8_t* sortie) {
-    uint8_t memoire[OCTETS_MAX];
-    for (uint16_t r = 0; r < nb_reg; r++) OctetsDeRegistre9x46(registres[r], ordre, memoire + 2 * r);
-    const int nb_octets = 2 * nb_reg;
+    static uint8_t memoire[OCTETS_MAX];
+    const int k = OctetsParRegistre9x46(ordre);
+    for (uint16_t r = 0; r < nb_reg; r++) OctetsDeRegistre9x46(registres[r], ordre, memoire + k * r);
+    const int nb_octets = k * nb_reg;
     size_t n = 0;
     for (int a = 0; a < nb_octets; a += 16) {
         const int nb = nb_octets - a < 16 ? nb_octets - a : 16;

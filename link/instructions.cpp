@@ -101,7 +101,8 @@ int AttendrePrete() {
 namespace {
 
 // The byte's bits 5 and 4 choose the instruction; they lead the address
-// field, whose other bits go out as 0.
+// field in the type's width, whose other bits the parts do not care about:
+// they go out as 0, as the NMC9346's bytes have them.
 void EnvoieSpecial(uint8_t code) {
     const int bits = type_lien->bits_adresse;
     const uint32_t marque = (code >> 4) & 3;
@@ -128,13 +129,18 @@ int EraseAll() {
     return AttendrePrete();
 }
 
-uint16_t Read(uint8_t adresse) {
+uint16_t Read(uint8_t adresse) { return ReadLarge(adresse); }
+int ReadRepond(uint8_t adresse, uint16_t* valeur) { return ReadRepondLarge(adresse, valeur); }
+void Write(uint8_t adresse, uint16_t data) { WriteLarge(adresse, data); }
+int Erase(uint8_t adresse) { return EraseLarge(adresse); }
+
+uint16_t ReadLarge(uint16_t adresse) {
     uint16_t valeur = 0;
-    ReadRepond(adresse, &valeur);
+    ReadRepondLarge(adresse, &valeur);
     return valeur;
 }
 
-int ReadRepond(uint8_t adresse, uint16_t* valeur) {
+int ReadRepondLarge(uint16_t adresse, uint16_t* valeur) {
     EnvoieInstruction(OPCODE_READ, adresse);
     // Once the last address bit is in, a powered chip drives DO low for the
     // dummy bit; with no chip, or none powered, the line floats high. One
@@ -152,14 +158,37 @@ int ReadRepond(uint8_t adresse, uint16_t* valeur) {
     return repond;
 }
 
-void Write(uint8_t adresse, uint16_t data) {
+void WriteLarge(uint16_t adresse, uint16_t data) {
     EnvoieInstruction(OPCODE_WRITE, adresse);
     EnvoieBits(data, type_lien->bits_donnees);
     Fin();
 }
 
-int Erase(uint8_t adresse) {
+int EraseLarge(uint16_t adresse) {
     EnvoieInstruction(OPCODE_ERASE, adresse);
     Fin();
     return AttendrePrete();
+}
+
+int LargeurAdresse9x46(uint8_t max_bits) {
+    // READ's start bit and opcode, then address bits of 0 one at a time: a
+    // chip drives DO low for the dummy bit as soon as its last one is in.
+    // An empty socket, or an unpowered chip, keeps DO high throughout.
+    Debut();
+    EnvoieBits(OPCODE_READ, 2);
+    int largeur = 0;
+    for (int bits = 1; bits <= max_bits; bits++) {
+        EnvoieBit(0);
+        if (Get_DO() == 0) {
+            largeur = bits;
+            break;
+        }
+    }
+    // The data bits the chip now sends out are of no interest; clocked out
+    // all the same (16, the most a register has), so that the READ ends
+    // whole.
+    if (largeur)
+        for (int posi = 0; posi < 16; posi++) EnvoieBit(0);
+    Fin();
+    return largeur;
 }

@@ -65,6 +65,19 @@ int ReadRepond(uint8_t adresse, uint16_t* valeur);
 void Write(uint8_t adresse, uint16_t data);  // the frame alone: the caller waits (AttendrePrete)
 int Erase(uint8_t adresse);                  // then the wait for its end, as AttendrePrete
 
+// The same for the types beyond 256 registers (up to 11 address bits).
+uint16_t ReadLarge(uint16_t adresse);
+int ReadRepondLarge(uint16_t adresse, uint16_t* valeur);
+void WriteLarge(uint16_t adresse, uint16_t data);
+int EraseLarge(uint16_t adresse);
+
+// The chip's own address width: a READ's start and opcode, then address bits
+// one at a time until DO shows the dummy 0. Returns the number of address
+// bits the chip took (1 to max_bits), or 0 when DO never came low (no chip,
+// or none powered). The READ's data bits are clocked out and dropped.
+// Nothing is written.
+int LargeurAdresse9x46(uint8_t max_bits);
+
 // --- Runs of registers ----------------------------------------------------
 
 // Registers 0 to nb_reg - 1 into tampon; entries from nb_reg up untouched.

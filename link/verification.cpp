@@ -13,7 +13,7 @@ Bilan9x46 LireAvecPresence(uint16_t* tampon, uint16_t nb_reg) {
             bilan.resultat = RESULTAT_INTERROMPU;
             return bilan;
         }
-        if (!ReadRepond(static_cast<uint8_t>(registre), &tampon[registre])) bilan.resultat = RESULTAT_SANS_REPONSE;
+        if (!ReadRepondLarge(registre, &tampon[registre])) bilan.resultat = RESULTAT_SANS_REPONSE;
         bilan.nb_faits++;
         if (SuiviRegistre9x46) SuiviRegistre9x46(0, bilan.nb_faits, nb_reg);
     }
@@ -21,10 +21,12 @@ Bilan9x46 LireAvecPresence(uint16_t* tampon, uint16_t nb_reg) {
 }
 
 uint16_t Comparer9x46(const uint16_t* relu, const uint16_t* attendu, uint16_t nb_reg, uint8_t* differe) {
+    // An 8-bit part keeps the low byte of what it is sent, and erases to $FF.
+    const uint16_t masque = MasqueDonnees9x46(TypeLien9x46());
     uint16_t nb = 0;
     for (uint16_t registre = 0; registre < nb_reg; registre++) {
         const uint16_t voulu = attendu ? attendu[registre] : 0xFFFF;
-        const bool autre = relu[registre] != voulu;
+        const bool autre = ((relu[registre] ^ voulu) & masque) != 0;
         if (differe) differe[registre] = autre ? 1 : 0;
         if (autre) nb++;
     }
@@ -51,7 +53,7 @@ Bilan9x46 ProgrammerEtVerifier(const uint16_t* image, uint16_t nb_reg, uint16_t*
     uint16_t faits = 0;
     for (uint16_t registre = 0; registre < nb_reg; registre++) {
         if (signal_de_fin()) return {RESULTAT_INTERROMPU, faits, 0};
-        Write(static_cast<uint8_t>(registre), image[registre]);
+        WriteLarge(registre, image[registre]);
         if (!AttendrePrete()) return {RESULTAT_OCCUPEE, faits, 0};
         faits++;
         if (SuiviRegistre9x46) SuiviRegistre9x46(1, faits, nb_reg);
@@ -65,13 +67,13 @@ Bilan9x46 EffacerEtVerifier(uint16_t nb_reg, uint16_t* relu, uint8_t* differe) {
 }
 
 Bilan9x46 EffacerCaseEtVerifier(uint16_t adresse, uint16_t nb_reg, uint16_t* relu, uint8_t* differe) {
-    if (!Erase(static_cast<uint8_t>(adresse))) return {RESULTAT_OCCUPEE, 0, 0};
+    if (!EraseLarge(adresse)) return {RESULTAT_OCCUPEE, 0, 0};
     Bilan9x46 bilan = LireAvecPresence(relu, nb_reg);
     bilan.nb_faits = 1;
     if (differe)
         for (uint16_t registre = 0; registre < nb_reg; registre++) differe[registre] = 0;
     if (bilan.resultat != RESULTAT_FAIT || adresse >= nb_reg) return bilan;
-    if (relu[adresse] != 0xFFFF) {
+    if (relu[adresse] != MasqueDonnees9x46(TypeLien9x46())) {
         if (differe) differe[adresse] = 1;
         bilan.nb_differences = 1;
         bilan.resultat = RESULTAT_DIFFERE;

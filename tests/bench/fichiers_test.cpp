@@ -284,7 +284,7 @@ TEST_F(Fichiers, UnReglageEstCiteOctetParOctet) {
     std::string erreur;
     EXPECT_FALSE(banc::lire_reglages(erreur));
     EXPECT_EQ(erreur, "invalid EEPROM9X46_SIM_CHIP \"\\033[31mX\\007\\302\\233\": accepted values are 9306, 9346 "
-                      "(the default) and none (an empty socket)");
+                      "(the default), 93c46, 93c56, 93c66, 93c76, 93c86 and none (an empty socket)");
     pilote::banc_neuf();
     setenv("EEPROM9X46_SIM_TRACE", "absent/\t.vcd", 1);
     EXPECT_FALSE(banc::lire_reglages(erreur));

@@ -119,7 +119,7 @@ TEST_F(Reglages, LesMessagesDisentCeQuiEstAdmis) {
     std::string erreur;
     ASSERT_FALSE(banc::lire_reglages(erreur));
     EXPECT_EQ(erreur, "invalid EEPROM9X46_SIM_CHIP \"46\": accepted values are 9306, 9346 (the "
-                      "default) and none (an empty socket)");
+                      "default), 93c46, 93c56, 93c66, 93c76, 93c86 and none (an empty socket)");
 
     pilote::banc_neuf();
     const std::string image = dossier + "/puce.bin";

@@ -46,7 +46,7 @@ TEST_F(Arguments, AnswerOrRefuseWithoutShowingReadingOrTouchingThePort) {
         // Typed bytes never reach the terminal as a sequence.
         {{"\x1b[2J\x07\x7f"}, 2, "", "essai9x46: unknown command '\\033[2J\\007\\177" + voir},
         // The screen's own options, and what goes only with a command.
-        {{"-c", "9999"}, 2, "", "essai9x46: unknown chip '9999' (9306 or 9346)\n"},
+        {{"-c", "9999"}, 2, "", "essai9x46: unknown chip '9999' (9306, 9346, 93c46, 93c56, 93c66, 93c76 or 93c86)\n"},
         {{"--chip"}, 2, "", "essai9x46: option '--chip' needs a value\n"},
         {{"-q"}, 2, "", "essai9x46: -f, -q and the byte order options go with a command (see --help)\n"},
         {{"read"}, 2, "", "essai9x46: 'read' takes one FILE\n"},

@@ -1,0 +1,277 @@
+#!/usr/bin/env python3
+"""The 93Cx6 family on the simulated bench, end to end through the command
+line: for each type in each organisation, write with its verify, read in
+each format and erase, against the bench's image; a chip of another type than
+the one asked; detect against each bench type and an empty socket.
+
+Usage: famille.py SIMULATOR [PART...]
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+ECHECS = []
+NOM = "eeprom9x46-sim"
+FIN = "; the chip is write-protected and unpowered"
+
+# (bench setting, --chip, org, registers), from the parts' data sheets.
+TYPES = [
+    ("93c46", "93c46", 16, 64), ("93c46", "93c46", 8, 128),
+    ("93c56", "93c56", 16, 128), ("93c56", "93c56", 8, 256),
+    ("93c66", "93c66", 16, 256), ("93c66", "93c66", 8, 512),
+    ("93c76", "93c76", 16, 512), ("93c76", "93c76", 8, 1024),
+    ("93c86", "93c86", 16, 1024), ("93c86", "93c86", 8, 2048),
+]
+
+
+def verifier(condition, quoi):
+    if not condition:
+        ECHECS.append(quoi)
+        print("FAIL:", quoi)
+
+
+def motif(nb, org):
+    """Register r: a value that differs from its neighbours and from the
+    registers a half or a quarter of the memory away."""
+    masque = 0xFFFF if org == 16 else 0xFF
+    return [(r * 0x9E37 + 0x1234 + (r >> 6)) & masque for r in range(nb)]
+
+
+def octets(registres, org):
+    if org == 8:
+        return bytes(registres)
+    return b"".join(bytes([v >> 8, v & 0xFF]) for v in registres)
+
+
+def texte(registres):
+    return "".join("$%04X\r\n" % v for v in registres).encode()
+
+
+def intel_hex(donnees):
+    lignes = []
+    for a in range(0, len(donnees), 16):
+        bloc = donnees[a:a + 16]
+        rec = bytes([len(bloc), a >> 8, a & 0xFF, 0]) + bloc
+        lignes.append(":" + rec.hex().upper() + "%02X" % (-sum(rec) & 0xFF))
+    lignes.append(":00000001FF")
+    return "".join(l + "\r\n" for l in lignes).encode()
+
+
+class Banc:
+    def __init__(self, dossier, simulateur):
+        self.dossier = dossier
+        self.simulateur = simulateur
+        self.image = os.path.join(dossier, "puce.bin")
+        self.journal = os.path.join(dossier, "session.log")
+
+    def lancer(self, *arguments, puce=None, org=None):
+        if os.path.exists(self.journal):
+            os.remove(self.journal)
+        # The shortest cycle: 2048 registers at the default 10 ms would take
+        # 20 s of each write.
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8",
+               "EEPROM9X46_SIM_LOG": self.journal, "EEPROM9X46_SIM_CYCLE_US": "100"}
+        if puce == "none":
+            env["EEPROM9X46_SIM_CHIP"] = "none"
+        else:
+            env["EEPROM9X46_SIM_IMAGE"] = self.image
+            if puce:
+                env["EEPROM9X46_SIM_CHIP"] = puce
+            if org:
+                env["EEPROM9X46_SIM_ORG"] = str(org)
+        r = subprocess.run([self.simulateur] + list(arguments), stdin=subprocess.DEVNULL,
+                           capture_output=True, env=env, cwd=self.dossier, timeout=60,
+                           start_new_session=True)
+        return r.returncode, r.stdout.decode(), r.stderr.decode()
+
+    def poser(self, contenu):
+        with open(self.image, "wb") as f:
+            f.write(contenu)
+
+    def contenu(self):
+        with open(self.image, "rb") as f:
+            return f.read()
+
+    def fichier(self, nom, contenu=None):
+        chemin = os.path.join(self.dossier, nom)
+        if contenu is not None:
+            with open(chemin, "wb") as f:
+                f.write(contenu)
+        return chemin
+
+    def lire(self, nom):
+        with open(self.fichier(nom), "rb") as f:
+            return f.read()
+
+    def instructions(self):
+        with open(self.journal) as f:
+            return [l.split(maxsplit=1)[1].strip() for l in f if len(l.split()) > 1]
+
+
+def un_type(b, choisis):
+    """Write, read and erase each type in each organisation."""
+    for banc_puce, puce, org, nb in choisis:
+        quoi = f"{puce} x{org}"
+        options = ["--chip", puce, "--org", str(org)]
+        taille = nb * (2 if org == 16 else 1)
+        if os.path.exists(b.image):
+            os.remove(b.image)
+        # A missing image is a blank chip, made at start at the part's size.
+        statut, sortie, erreurs = b.lancer(*options, "blank", puce=banc_puce, org=org)
+        verifier(statut == 0, f"{quoi} blank: status {statut}, {erreurs}")
+        verifier(b.contenu() == b"\xff" * taille, f"{quoi}: the new image is not {taille} bytes of FF")
+
+        valeurs = motif(nb, org)
+        b.fichier("motif.bin", octets(valeurs, org))
+        statut, sortie, erreurs = b.lancer(*options, "write", "motif.bin", puce=banc_puce, org=org)
+        nom_puce = f"the {puce.upper()} ({nb} registers" + (" of 8 bits)" if org == 8 else ")")
+        ordre = "" if org == 8 else ", high byte first"
+        verifier(statut == 0, f"{quoi} write: status {statut}, {erreurs}")
+        verifier(f"{NOM}: wrote motif.bin (bin{ordre}) into {nom_puce} and verified it{FIN}\n" in erreurs,
+                 f"{quoi} write: stderr {erreurs!r}")
+        verifier(b.contenu() == octets(valeurs, org), f"{quoi} write: the chip does not hold the file")
+        instr = b.instructions()
+        # The highest register, as the chip decodes its address.
+        derniere = "WRITE %02X <- %0*X" % (nb - 1, org // 4, valeurs[-1])
+        verifier(derniere in instr and instr[1] == "EWEN" and instr[-1] == "EWDS",
+                 f"{quoi} write: log {instr[:3]} ... {instr[-3:]}")
+
+        for nom, attendu in [("lu.bin", octets(valeurs, org)), ("lu.txt", texte(valeurs)),
+                             ("lu.hex", intel_hex(octets(valeurs, org)))]:
+            statut, sortie, erreurs = b.lancer(*options, "read", nom, puce=banc_puce, org=org)
+            verifier(statut == 0, f"{quoi} read {nom}: status {statut}, {erreurs}")
+            verifier(b.lire(nom) == attendu, f"{quoi} read {nom}: wrong content")
+        statut, sortie, erreurs = b.lancer(*options, "verify", "lu.hex", puce=banc_puce, org=org)
+        verifier(statut == 0, f"{quoi} verify: status {statut}, {erreurs}")
+
+        statut, sortie, erreurs = b.lancer(*options, "erase", puce=banc_puce, org=org)
+        vierge = "$FF" if org == 8 else "$FFFF"
+        verifier(statut == 0, f"{quoi} erase: status {statut}, {erreurs}")
+        verifier(f"{NOM}: erased {nom_puce}: every register is {vierge}{FIN}\n" in erreurs,
+                 f"{quoi} erase: stderr {erreurs!r}")
+        verifier(b.contenu() == b"\xff" * taille, f"{quoi} erase: the chip is not blank")
+        verifier(b.instructions()[1:4] == ["EWEN", "ERAL", "EWDS"], f"{quoi} erase: log {b.instructions()[:5]}")
+
+
+def autre_type(b):
+    """A 93C66 in the socket, the program told 93C46: the wrong frames, and
+    the checks catch it; 8-bit dumps take no byte order, nor values beyond a
+    byte."""
+    b.poser(b"\xff" * 512)
+    valeurs = motif(64, 16)
+    b.fichier("motif.bin", octets(valeurs, 16))
+    statut, sortie, erreurs = b.lancer("--chip", "93c46", "write", "motif.bin", puce="93c66")
+    # The presence READ ends two address bits before the chip would give its
+    # dummy 0: nothing is written.
+    verifier(statut == 1, f"93C46 frames to a 93C66: status {statut}, {erreurs}")
+    verifier("the 93C46 (64 registers) does not answer (no chip in the socket, or no supply): nothing written"
+             in erreurs, f"93C46 frames to a 93C66: stderr {erreurs!r}")
+    verifier(b.contenu() == b"\xff" * 512, "93C46 frames to a 93C66: the chip changed")
+
+    # A 93C56 aliases its undecoded top bit: register 128 + r is register r.
+    b.poser(octets(motif(128, 16), 16))
+    statut, sortie, erreurs = b.lancer("--chip", "93c66", "read", "lu.bin", puce="93c56")
+    verifier(statut == 0, f"93C66 read of a 93C56: status {statut}, {erreurs}")
+    verifier(b.lire("lu.bin") == octets(motif(128, 16), 16) * 2, "93C66 read of a 93C56: not twice the chip")
+
+    for options in (["--byte-order", "big"], ["--byte-order", "little"]):
+        statut, sortie, erreurs = b.lancer("--chip", "93c66", "--org", "8", *options, "read", "lu.bin",
+                                           puce="93c66", org=8)
+        verifier(statut == 2 and "no byte order" in erreurs, f"8 bits with {options}: {statut} {erreurs!r}")
+    b.poser(b"\xff" * 512)
+    valeurs = [0x00FF] * 128
+    valeurs[5] = 0x0123
+    b.fichier("trop.txt", texte(valeurs))
+    statut, sortie, erreurs = b.lancer("--chip", "93c46", "--org", "8", "write", "trop.txt", puce="93c46", org=8)
+    verifier(statut == 2, f"a 16-bit value for 8 bits: status {statut}")
+    verifier("line 6: $0123 does not fit register 5 of 8 bits" in erreurs, f"a 16-bit value for 8 bits: {erreurs!r}")
+    verifier(not os.path.exists(b.journal) or b.instructions() == [], "a refused dump reached the chip")
+
+    for reglages, mot in [({"puce": "93c66", "org": 3}, "EEPROM9X46_SIM_ORG \"3\""),
+                          ({"puce": "9346", "org": 8}, "NMC9306 and NMC9346 have no ORG pin"),
+                          ({"puce": "93C66"}, "EEPROM9X46_SIM_CHIP \"93C66\"")]:
+        if os.path.exists(b.image):
+            os.remove(b.image)
+        statut, sortie, erreurs = b.lancer("blank", **reglages)
+        verifier(statut == 2 and mot in erreurs, f"setting {reglages}: {statut} {erreurs!r}")
+        verifier(not os.path.exists(b.image), f"setting {reglages}: the image was made")
+    for arguments, mot in [(["--chip", "9346", "--org", "8"], "has no ORG pin"),
+                           (["--org", "8"], "--org goes with a 93Cx6"),
+                           (["--chip", "93c66", "--org", "12"], "unknown organisation")]:
+        statut, sortie, erreurs = b.lancer(*arguments, "blank")
+        verifier(statut == 2 and mot in erreurs, f"{arguments}: {statut} {erreurs!r}")
+
+
+def detect(b):
+    """The address width from each bench type, the likely type, nothing
+    written; an empty socket."""
+    cas = [
+        ("9346", None, 64, "address bits: 6 (NMC9346, NMC9306 or 93C46 in 16 bits)",
+         "likely: NMC9346 or 93C46 in 16 bits (register 16 differs from register 0, which the NMC9306 would repeat)"),
+        ("9306", None, 16, "address bits: 6 (NMC9346, NMC9306 or 93C46 in 16 bits)",
+         "likely: NMC9306 (registers 16 to 63 repeat registers 0 to 15"),
+        ("93c46", 16, 64, "address bits: 6 (NMC9346, NMC9306 or 93C46 in 16 bits)",
+         "likely: NMC9346 or 93C46 in 16 bits"),
+        ("93c46", 8, 128, "address bits: 7 (93C46 in 8 bits)", None),
+        ("93c56", 16, 128, "address bits: 8 (93C56 or 93C66 in 16 bits)",
+         "likely: 93C56 in 16 bits (registers 128 to 255 repeat registers 0 to 127"),
+        ("93c56", 8, 256, "address bits: 9 (93C56 or 93C66 in 8 bits)",
+         "likely: 93C56 in 8 bits (registers 256 to 511 repeat registers 0 to 255"),
+        ("93c66", 16, 256, "address bits: 8 (93C56 or 93C66 in 16 bits)",
+         "likely: 93C66 in 16 bits (register 128 differs from register 0, which the 93C56 would repeat)"),
+        ("93c66", 8, 512, "address bits: 9 (93C56 or 93C66 in 8 bits)",
+         "likely: 93C66 in 8 bits (register 256 differs from register 0, which the 93C56 would repeat)"),
+        ("93c76", 16, 512, "address bits: 10 (93C76 or 93C86 in 16 bits)",
+         "likely: 93C76 in 16 bits (registers 512 to 1023 repeat registers 0 to 511"),
+        ("93c76", 8, 1024, "address bits: 11 (93C76 or 93C86 in 8 bits)",
+         "likely: 93C76 in 8 bits (registers 1024 to 2047 repeat registers 0 to 1023"),
+        ("93c86", 16, 1024, "address bits: 10 (93C76 or 93C86 in 16 bits)",
+         "likely: 93C86 in 16 bits (register 512 differs from register 0, which the 93C76 would repeat)"),
+        ("93c86", 8, 2048, "address bits: 11 (93C76 or 93C86 in 8 bits)",
+         "likely: 93C86 in 8 bits (register 1024 differs from register 0, which the 93C76 would repeat)"),
+    ]
+    for puce, org, nb, largeur, probable in cas:
+        quoi = f"detect {puce} x{org or 16}"
+        contenu = octets(motif(nb, org or 16), org or 16)
+        b.poser(contenu)
+        statut, sortie, erreurs = b.lancer("detect", puce=puce, org=org)
+        verifier(statut == 0, f"{quoi}: status {statut}, {erreurs}")
+        lignes = sortie.splitlines()
+        verifier(lignes[:1] == [largeur], f"{quoi}: {sortie!r}")
+        if probable:
+            verifier(len(lignes) == 2 and lignes[1].startswith(probable), f"{quoi}: {sortie!r}")
+        else:
+            verifier(len(lignes) == 1, f"{quoi}: {sortie!r}")
+        verifier(b.contenu() == contenu, f"{quoi}: the chip changed")
+        instr = [i.split()[0] for i in b.instructions()]
+        verifier(set(instr) <= {"READ"}, f"{quoi}: sent {set(instr)}")
+        verifier(not [l for l in b.instructions() if "fault" in l], f"{quoi}: faults in the log")
+
+    statut, sortie, erreurs = b.lancer("detect", puce="none")
+    verifier(statut == 1, f"detect, empty socket: status {statut}")
+    verifier(sortie == "", f"detect, empty socket: stdout {sortie!r}")
+    verifier(f"{NOM}: no chip answers (no chip in the socket, or no supply)" in erreurs,
+             f"detect, empty socket: {erreurs!r}")
+
+
+def main():
+    simulateur = sys.argv[1]
+    parties = {"autre_type": autre_type, "detect": detect}
+    # One part a type and organisation, so that they run side by side.
+    for t in TYPES:
+        parties[f"{t[1]}_{t[2]}"] = lambda b, t=t: un_type(b, [t])
+    noms = sys.argv[2:] or list(parties)
+    for nom in noms:
+        partie = parties[nom]
+        with tempfile.TemporaryDirectory() as dossier:
+            partie(Banc(dossier, simulateur))
+    if ECHECS:
+        print(f"{len(ECHECS)} check(s) failed")
+        return 1
+    print("family: all checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
