@@ -25,17 +25,8 @@ namespace fs = std::filesystem;
 
 constexpr uid_t AUTRE = 65533;
 
-std::string lire(const std::string& chemin) {
-    std::ifstream f(chemin, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void ecrire(const std::string& chemin, const std::string& octets) {
-    std::ofstream f(chemin, std::ios::binary | std::ios::trunc);
-    f << octets;
-}
+using pilote::ecrire;
+using pilote::lire;
 
 struct Issue {
     int statut = -1;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -22,6 +24,20 @@ inline void banc_neuf() {
     unsetenv("EEPROM9X46_SIM_TRACE");
     unsetenv("EEPROM9X46_SIM_LOG");
     banc::reinitialiser();
+}
+
+// A whole file, bytes as they are; "" when it cannot be read.
+inline std::string lire(const std::string& chemin) {
+    std::ifstream f(chemin, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// The file made or emptied, then given exactly these bytes.
+inline void ecrire(const std::string& chemin, const std::string& octets) {
+    std::ofstream f(chemin, std::ios::binary | std::ios::trunc);
+    f << octets;
 }
 
 // A fresh folder of the test's own under the system's temporary folder.

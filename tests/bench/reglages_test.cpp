@@ -33,17 +33,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string lire(const std::string& chemin) {
-    std::ifstream f(chemin, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void ecrire(const std::string& chemin, const std::string& octets) {
-    std::ofstream f(chemin, std::ios::binary | std::ios::trunc);
-    f << octets;
-}
+using pilote::ecrire;
+using pilote::lire;
 
 class Reglages : public ::testing::Test {
 protected:
