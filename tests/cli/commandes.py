@@ -10,26 +10,15 @@ import pty
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
-ECHECS = []
-NOM = "eeprom9x46-sim"
-FIN = "; the chip is write-protected and unpowered"
-
-
-def verifier(condition, quoi):
-    if not condition:
-        ECHECS.append(quoi)
-        print("FAIL:", quoi)
+sys.dont_write_bytecode = True  # keep the source tree clean
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from commun import FIN, NOM, Dossier, executer, texte, verifier  # noqa: E402
 
 
 def octets_grand(registres):
     return b"".join(bytes([v >> 8, v & 0xFF]) for v in registres)
-
-
-def texte(registres):
-    return "".join("$%04X\r\n" % v for v in registres).encode()
 
 
 # Register r holds r * 0x0101: its two bytes are both r.
@@ -38,12 +27,9 @@ MOTIF_BIN = bytes(b for r in range(64) for b in (r, r))
 VIERGE_BIN = b"\xff" * 128
 
 
-class Banc:
+class Banc(Dossier):
     def __init__(self, dossier, simulateur):
-        self.dossier = dossier
-        self.simulateur = simulateur
-        self.image = os.path.join(dossier, "puce.bin")
-        self.journal = os.path.join(dossier, "session.log")
+        super().__init__(dossier, simulateur)
         self.trace = os.path.join(dossier, "session.vcd")
         self.reglages = {}  # more bench settings
 
@@ -72,14 +58,6 @@ class Banc:
                            timeout=30, start_new_session=True)
         return r.returncode, r.stdout.decode(), r.stderr.decode()
 
-    def poser(self, contenu):
-        with open(self.image, "wb") as f:
-            f.write(contenu)
-
-    def contenu(self):
-        with open(self.image, "rb") as f:
-            return f.read()
-
     def instructions(self):
         """The chip's instructions as the log names them."""
         if not os.path.exists(self.journal):
@@ -96,13 +74,6 @@ class Banc:
                 if l in ("0v", "1v"):
                     niveau = l[0]
         return niveau
-
-    def fichier(self, nom, contenu=None):
-        chemin = os.path.join(self.dossier, nom)
-        if contenu is not None:
-            with open(chemin, "wb") as f:
-                f.write(contenu)
-        return chemin
 
 
 def lignes(*textes):
@@ -391,18 +362,8 @@ def sur_terminal(b):
 
 
 def main():
-    simulateur = sys.argv[1]
     parties = [presente, differente, occupee, absente, refusee, conversion, interrompue, sur_terminal]
-    if len(sys.argv) > 2:
-        parties = [p for p in parties if p.__name__ in sys.argv[2:]]
-    for partie in parties:
-        with tempfile.TemporaryDirectory() as dossier:
-            partie(Banc(dossier, simulateur))
-    if ECHECS:
-        print(f"{len(ECHECS)} check(s) failed")
-        return 1
-    print("commands: all checks passed")
-    return 0
+    return executer({p.__name__: p for p in parties}, Banc, "commands")
 
 
 if __name__ == "__main__":

@@ -9,11 +9,10 @@ Usage: famille.py SIMULATOR [PART...]
 import os
 import subprocess
 import sys
-import tempfile
 
-ECHECS = []
-NOM = "eeprom9x46-sim"
-FIN = "; the chip is write-protected and unpowered"
+sys.dont_write_bytecode = True  # keep the source tree clean
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from commun import FIN, NOM, Dossier, executer, texte, verifier  # noqa: E402
 
 # (bench setting, --chip, org, registers), from the parts' data sheets.
 TYPES = [
@@ -23,12 +22,6 @@ TYPES = [
     ("93c76", "93c76", 16, 512), ("93c76", "93c76", 8, 1024),
     ("93c86", "93c86", 16, 1024), ("93c86", "93c86", 8, 2048),
 ]
-
-
-def verifier(condition, quoi):
-    if not condition:
-        ECHECS.append(quoi)
-        print("FAIL:", quoi)
 
 
 def motif(nb, org):
@@ -44,10 +37,6 @@ def octets(registres, org):
     return b"".join(bytes([v >> 8, v & 0xFF]) for v in registres)
 
 
-def texte(registres):
-    return "".join("$%04X\r\n" % v for v in registres).encode()
-
-
 def intel_hex(donnees):
     lignes = []
     for a in range(0, len(donnees), 16):
@@ -58,12 +47,7 @@ def intel_hex(donnees):
     return "".join(l + "\r\n" for l in lignes).encode()
 
 
-class Banc:
-    def __init__(self, dossier, simulateur):
-        self.dossier = dossier
-        self.simulateur = simulateur
-        self.image = os.path.join(dossier, "puce.bin")
-        self.journal = os.path.join(dossier, "session.log")
+class Banc(Dossier):
 
     def lancer(self, *arguments, puce=None, org=None):
         if os.path.exists(self.journal):
@@ -84,21 +68,6 @@ class Banc:
                            capture_output=True, env=env, cwd=self.dossier, timeout=60,
                            start_new_session=True)
         return r.returncode, r.stdout.decode(), r.stderr.decode()
-
-    def poser(self, contenu):
-        with open(self.image, "wb") as f:
-            f.write(contenu)
-
-    def contenu(self):
-        with open(self.image, "rb") as f:
-            return f.read()
-
-    def fichier(self, nom, contenu=None):
-        chemin = os.path.join(self.dossier, nom)
-        if contenu is not None:
-            with open(chemin, "wb") as f:
-                f.write(contenu)
-        return chemin
 
     def lire(self, nom):
         with open(self.fichier(nom), "rb") as f:
@@ -256,21 +225,11 @@ def detect(b):
 
 
 def main():
-    simulateur = sys.argv[1]
     parties = {"autre_type": autre_type, "detect": detect}
     # One part a type and organisation, so that they run side by side.
     for t in TYPES:
         parties[f"{t[1]}_{t[2]}"] = lambda b, t=t: un_type(b, [t])
-    noms = sys.argv[2:] or list(parties)
-    for nom in noms:
-        partie = parties[nom]
-        with tempfile.TemporaryDirectory() as dossier:
-            partie(Banc(dossier, simulateur))
-    if ECHECS:
-        print(f"{len(ECHECS)} check(s) failed")
-        return 1
-    print("family: all checks passed")
-    return 0
+    return executer(parties, Banc, "family")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,59 @@
+"""What the command-line tests share: the failures kept and said, the
+register text of a dump, a bench folder's files, and the run of the parts
+each in a folder of its own."""
+import os
+import sys
+import tempfile
+
+ECHECS = []
+NOM = "eeprom9x46-sim"
+FIN = "; the chip is write-protected and unpowered"
+
+
+def verifier(condition, quoi):
+    if not condition:
+        ECHECS.append(quoi)
+        print("FAIL:", quoi)
+
+
+def texte(registres):
+    return "".join("$%04X\r\n" % v for v in registres).encode()
+
+
+class Dossier:
+    """A test's folder: the bench's image and log, the dumps beside them."""
+
+    def __init__(self, dossier, simulateur):
+        self.dossier = dossier
+        self.simulateur = simulateur
+        self.image = os.path.join(dossier, "puce.bin")
+        self.journal = os.path.join(dossier, "session.log")
+
+    def poser(self, contenu):
+        with open(self.image, "wb") as f:
+            f.write(contenu)
+
+    def contenu(self):
+        with open(self.image, "rb") as f:
+            return f.read()
+
+    def fichier(self, nom, contenu=None):
+        chemin = os.path.join(self.dossier, nom)
+        if contenu is not None:
+            with open(chemin, "wb") as f:
+                f.write(contenu)
+        return chemin
+
+
+def executer(parties, classe, titre):
+    """The parts named on the command line (all of them by default), each
+    with a fresh folder; the exit status of the whole."""
+    simulateur = sys.argv[1]
+    for nom in sys.argv[2:] or list(parties):
+        with tempfile.TemporaryDirectory() as dossier:
+            parties[nom](classe(dossier, simulateur))
+    if ECHECS:
+        print(f"{len(ECHECS)} check(s) failed")
+        return 1
+    print(f"{titre}: all checks passed")
+    return 0
