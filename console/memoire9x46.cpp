@@ -66,6 +66,24 @@ void CopierDansImage() {
 // A run that stopped for a signal says nothing: the program is ending.
 bool Interrompu(const Bilan9x46& bilan) { return bilan.resultat == RESULTAT_INTERROMPU; }
 
+// The message that ends P and E, from what the check found; the cells that
+// differ go red. plusieurs takes the count.
+void DireVerdict(const Bilan9x46& bilan, const char* une, const char* plusieurs, const char* faite) {
+    if (bilan.resultat == RESULTAT_OCCUPEE) {
+        AfficheMessage9x46(OCCUPEE);
+    } else if (bilan.resultat == RESULTAT_SANS_REPONSE) {
+        AfficheMessage9x46(PAS_DE_REPONSE);
+    } else if (bilan.resultat == RESULTAT_DIFFERE) {
+        AfficheDifferences9x46(differe9x46);
+        if (bilan.nb_differences == 1)
+            AfficheMessage9x46("%s", une);
+        else
+            AfficheMessage9x46(plusieurs, static_cast<unsigned>(bilan.nb_differences));
+    } else {
+        AfficheMessage9x46("%s", faite);
+    }
+}
+
 // The supply is the console's to switch, so it knows: nothing goes to an
 // unpowered chip.
 bool Eteinte() {
@@ -152,18 +170,8 @@ void ToucheProgrammer9x46() {
     SansSuivi();
     if (Interrompu(bilan)) return;
     AfficheBuffer9x46();
-    if (bilan.resultat == RESULTAT_OCCUPEE) {
-        AfficheMessage9x46(OCCUPEE);
-    } else if (bilan.resultat == RESULTAT_SANS_REPONSE) {
-        AfficheMessage9x46(PAS_DE_REPONSE);
-    } else if (bilan.resultat == RESULTAT_DIFFERE) {
-        AfficheDifferences9x46(differe9x46);
-        if (bilan.nb_differences == 1)
-            AfficheMessage9x46("Erreur : 1 case non programm\202e (verrouill\202e ?).");
-        else
-            AfficheMessage9x46("Erreur : %u cases non programm\202es (verrouill\202e ?).", static_cast<unsigned>(bilan.nb_differences));
-    } else
-        AfficheMessage9x46("M\202moire programm\202e...");
+    DireVerdict(bilan, "Erreur : 1 case non programm\202e (verrouill\202e ?).",
+                "Erreur : %u cases non programm\202es (verrouill\202e ?).", "M\202moire programm\202e...");
 }
 
 void ToucheEffacer9x46() {
@@ -174,18 +182,8 @@ void ToucheEffacer9x46() {
     if (Interrompu(bilan)) return;
     if (bilan.resultat != RESULTAT_SANS_REPONSE && bilan.resultat != RESULTAT_OCCUPEE) CopierDansImage();
     AfficheBuffer9x46();
-    if (bilan.resultat == RESULTAT_OCCUPEE) {
-        AfficheMessage9x46(OCCUPEE);
-    } else if (bilan.resultat == RESULTAT_SANS_REPONSE) {
-        AfficheMessage9x46(PAS_DE_REPONSE);
-    } else if (bilan.resultat == RESULTAT_DIFFERE) {
-        AfficheDifferences9x46(differe9x46);
-        if (bilan.nb_differences == 1)
-            AfficheMessage9x46("Erreur : 1 case non effac\202e (verrouill\202e ?).");
-        else
-            AfficheMessage9x46("Erreur : %u cases non effac\202es (verrouill\202e ?).", static_cast<unsigned>(bilan.nb_differences));
-    } else
-        AfficheMessage9x46("M\202moire effac\202e...");
+    DireVerdict(bilan, "Erreur : 1 case non effac\202e (verrouill\202e ?).",
+                "Erreur : %u cases non effac\202es (verrouill\202e ?).", "M\202moire effac\202e...");
 }
 
 void ToucheDeverrouiller9x46() {
