@@ -35,11 +35,8 @@ uint16_t NbRegistres() { return D().type->nb_registres; }
 bool EnOctets() { return D().type->bits_donnees == 8; }
 
 // "the NMC9346 (64 registers)", "the 93C66 (512 registers of 8 bits)".
-std::string nom_puce() {
-    return D().type->nom;
-}
 std::string puce() {
-    return std::string("the ") + nom_puce() + " (" + std::to_string(NbRegistres()) + " registers" +
+    return std::string("the ") + D().type->nom + " (" + std::to_string(NbRegistres()) + " registers" +
            (EnOctets() ? " of 8 bits)" : ")");
 }
 
