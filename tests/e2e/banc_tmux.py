@@ -38,7 +38,8 @@ Waiting:   attendre_texte(texte, delai=5); attendre(predicat, delai, quoi);
 Program:   pid(); fini() -> bool, true once the program (and apres) ended;
            statut() -> int or None (128 + n after a signal n);
            attendre_fin(delai=5) -> int; signal(numero).
-Terminal:  redimensionner(largeur, hauteur).
+Terminal:  redimensionner(largeur, hauteur); modes_terminal() -> the pane
+           terminal's modes, as termios.tcgetattr gives them.
 End:       fermer() (also on leaving the with block) kills the tmux server
            and removes the temporary files, whatever happened.
 """
@@ -50,6 +51,7 @@ import shutil
 import signal as _signal
 import subprocess
 import tempfile
+import termios
 import time
 import unicodedata
 from collections import namedtuple
@@ -224,6 +226,15 @@ class Banc:
 
     def ecran_alterne(self):
         return self._tmux("display-message", "-t", "banc", "-p", "#{alternate_on}").strip() == "1"
+
+    def modes_terminal(self):
+        """The pane terminal's modes as termios.tcgetattr gives them."""
+        tty = self._tmux("display-message", "-t", "banc", "-p", "#{pane_tty}").strip()
+        fd = os.open(tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+        try:
+            return termios.tcgetattr(fd)
+        finally:
+            os.close(fd)
 
     def cellules(self):
         texte = self._tmux("capture-pane", "-t", "banc", "-p", "-e", "-N")

@@ -12,6 +12,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unittest
 
@@ -57,14 +58,36 @@ class Signaux(unittest.TestCase):
 
     def test_after_a_stop_during_the_supply_wait_the_signal_keys_stay_keys(self):
         banc, pid = self.en_tache()
-        banc.ecrire("1")
-        banc.attendre_texte("Veuillez patienter...")
-        os.kill(pid, signal.SIGTSTP)
-        banc.attendre(lambda: etat(pid) == "T", 5, "the program to stop")
-        os.kill(pid, signal.SIGCONT)
-        banc.attendre(lambda: etat(pid) != "T", 5, "the program to go on")
-        # Straight away, before the wait is over and the screen drawn again:
-        # Ctrl-C, Ctrl-\ and Ctrl-S are bytes for the program, not signals.
+
+        def touches_au_programme():
+            return not banc.modes_terminal()[3] & termios.ISIG
+
+        # The keys must be the program's again as soon as it goes on, not at
+        # the drawing that ends the 500 ms wait: the screen, given back for
+        # the stop, is then still the shell's. Whether the wait was still on
+        # is a matter of timing; an attempt on a machine too busy to stop and
+        # continue the program within it proves nothing, and the next one
+        # starts the wait again.
+        for _ in range(5):
+            banc.ecrire("1")
+            try:
+                banc.attendre_texte("Veuillez patienter...")
+            except AssertionError:
+                continue  # the whole wait went by between two looks
+            os.kill(pid, signal.SIGTSTP)
+            banc.attendre(lambda: etat(pid) == "T", 5, "the program to stop")
+            os.kill(pid, signal.SIGCONT)
+            banc.attendre(lambda: etat(pid) != "T", 5, "the program to go on")
+            # The modes first: the drawing that ends the wait sets them too.
+            banc.attendre(lambda: touches_au_programme() or banc.ecran_alterne(), 5,
+                          "the keys or the screen to be the program's again")
+            if touches_au_programme() and not banc.ecran_alterne():
+                break
+            banc.attendre_texte("M\u00e9moire Aliment\u00e9e...")
+        else:
+            self.fail("in 5 attempts, the keys came back only with the screen after the wait")
+        # The wait still on: Ctrl-C, Ctrl-\ and Ctrl-S are bytes for the
+        # program, not signals.
         banc.taper("C-c")
         banc.taper("C-\\")
         banc.taper("C-s")
