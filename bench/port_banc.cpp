@@ -244,7 +244,7 @@ std::string description() {
     char texte[32];
     const int registre = registre_de(t.adresse);
     // Two hexadecimal digits for an 8-bit register, four for a 16-bit one.
-    const int chiffres = t.bits_donnees / 4;
+    const int chiffres = t.bits_donnees == 8 ? 2 : 4;
     const bool avec_donnees = t.phase == PHASE_COMPLETE;
     switch (t.instruction) {
         case INSTR_READ:

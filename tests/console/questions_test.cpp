@@ -97,7 +97,9 @@ TEST_F(Questions, TheSameKeyAgainGoesAhead) {
         lire_la_puce();
         frapper(std::vector<int>{t.code, t.repetee});
         EXPECT_TRUE(fait(t));
-        if (t.code == 'C') EXPECT_EQ(message(), "Buffer charg\202...");
+        if (t.code == 'C') {
+            EXPECT_EQ(message(), "Buffer charg\202...");
+        }
         if (t.code == 'M') {
             EXPECT_EQ(faux_terminal::suspensions(), 1);
             EXPECT_EQ(message(), "Erreur : commande edit introuvable.");
