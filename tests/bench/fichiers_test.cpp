@@ -28,33 +28,15 @@ constexpr uid_t AUTRE = 65533;
 using pilote::ecrire;
 using pilote::lire;
 
-struct Issue {
-    int statut = -1;
-    std::string erreurs;
-};
+using pilote::Issue;
 
-// corps in a child whose stderr goes into a pipe, bounded by an alarm; the
-// child's exit status (-1 when it did not exit) and what it wrote on stderr.
+// corps in a child bounded by an alarm, its result the child's exit status.
 Issue dans_un_enfant(const std::function<int()>& corps) {
-    Issue issue;
-    int tube[2];
-    if (pipe(tube) != 0) return issue;
-    const pid_t enfant = fork();
-    if (enfant < 0) return issue;
-    if (enfant == 0) {
+    return pilote::dans_un_enfant([&](int lecture) {
         alarm(20);
-        close(tube[0]);
-        dup2(tube[1], 2);
+        close(lecture);
         _exit(corps());
-    }
-    close(tube[1]);
-    char morceau[512];
-    for (ssize_t n; (n = read(tube[0], morceau, sizeof morceau)) > 0;)
-        issue.erreurs.append(morceau, static_cast<size_t>(n));
-    close(tube[0]);
-    int statut = 0;
-    if (waitpid(enfant, &statut, 0) == enfant && WIFEXITED(statut)) issue.statut = WEXITSTATUS(statut);
-    return issue;
+    });
 }
 
 class Fichiers : public ::testing::Test {

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "bench/banc.h"
@@ -45,6 +47,36 @@ inline std::string dossier_temporaire() {
     std::string modele = (std::filesystem::temp_directory_path() / "banc-XXXXXX").string();
     if (!mkdtemp(modele.data())) return "";
     return modele;
+}
+
+// How a child ended: its exit status (-1 when it did not exit) and what it
+// wrote on stderr; for a program on a terminal, what it wrote there too.
+struct Issue {
+    int statut = -1;
+    std::string sortie, erreurs;
+};
+
+// corps run in a child of its own, whose stderr goes into a pipe; corps ends
+// the child itself and is given the pipe's reading end.
+inline Issue dans_un_enfant(const std::function<void(int lecture)>& corps) {
+    Issue issue;
+    int tube[2];
+    if (pipe(tube) != 0) return issue;
+    const pid_t enfant = fork();
+    if (enfant < 0) return issue;
+    if (enfant == 0) {
+        dup2(tube[1], 2);
+        corps(tube[0]);
+        _exit(125);  // corps is to end the child
+    }
+    close(tube[1]);
+    char morceau[512];
+    for (ssize_t n; (n = read(tube[0], morceau, sizeof morceau)) > 0;)
+        issue.erreurs.append(morceau, static_cast<size_t>(n));
+    close(tube[0]);
+    int statut = 0;
+    if (waitpid(enfant, &statut, 0) == enfant && WIFEXITED(statut)) issue.statut = WEXITSTATUS(statut);
+    return issue;
 }
 
 // What the program's entry does before the link's first access: the

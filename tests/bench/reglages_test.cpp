@@ -122,14 +122,11 @@ TEST_F(Reglages, LesMessagesDisentCeQuiEstAdmis) {
                           "NMC9346 (2 bytes a register, high byte first), or no file for a blank chip");
 }
 
+using pilote::Issue;
+
 // The program itself stops before the screen: exit 2, the message on stderr,
 // nothing sent to the terminal. It is given one, as it refuses to start
 // without a terminal before it looks at its settings.
-struct Issue {
-    int statut = -1;
-    std::string sortie, erreurs;
-};
-
 struct Lance {
     pid_t pid = -1;
     int maitre = -1;  // the terminal's other side
@@ -455,29 +452,7 @@ TEST_F(Reglages, UneImageEnLienEstReecriteATraversLui) {
     EXPECT_EQ(noms, std::vector<std::string>{"carte.bin"});
 }
 
-// corps run in a child of its own, whose stderr goes into a pipe; corps ends
-// the child itself and is given the pipe's reading end. Returns the child's
-// exit status (-1 when it did not exit) and what it wrote on stderr.
-Issue dans_un_enfant(const std::function<void(int lecture)>& corps) {
-    Issue issue;
-    int tube[2];
-    if (pipe(tube) != 0) return issue;
-    const pid_t enfant = fork();
-    if (enfant < 0) return issue;
-    if (enfant == 0) {
-        dup2(tube[1], 2);
-        corps(tube[0]);
-        _exit(125);  // corps is to end the child
-    }
-    close(tube[1]);
-    char morceau[512];
-    for (ssize_t n; (n = read(tube[0], morceau, sizeof morceau)) > 0;)
-        issue.erreurs.append(morceau, static_cast<size_t>(n));
-    close(tube[0]);
-    int statut = 0;
-    if (waitpid(enfant, &statut, 0) == enfant && WIFEXITED(statut)) issue.statut = WEXITSTATUS(statut);
-    return issue;
-}
+using pilote::dans_un_enfant;
 
 // Rewrites that fail later on say nothing while the program runs; the end of
 // the session says it once, and the old file is whole, nothing left beside.
