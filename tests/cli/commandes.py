@@ -6,7 +6,6 @@ and SIGINT in the middle of a write; the progress line on a terminal.
 Usage: commandes.py SIMULATOR [PART...]
 """
 import os
-import pty
 import signal
 import subprocess
 import sys
@@ -14,7 +13,7 @@ import time
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from commun import FIN, NOM, Dossier, executer, texte, verifier  # noqa: E402
+from commun import FIN, NOM, Dossier, executer, lancer_pty, texte, verifier  # noqa: E402
 
 
 def octets_grand(registres):
@@ -339,21 +338,7 @@ def interrompue(b):
 def sur_terminal(b):
     """On a terminal, the progress line is rewritten in place."""
     b.poser(MOTIF_BIN)
-    maitre, esclave = pty.openpty()
-    p = subprocess.Popen([b.simulateur, "read", "t.bin"], stdin=esclave, stdout=esclave, stderr=esclave,
-                         env=b.env(), cwd=b.dossier, start_new_session=True)
-    os.close(esclave)
-    lu = b""
-    while True:
-        try:
-            bloc = os.read(maitre, 4096)
-        except OSError:
-            break
-        if not bloc:
-            break
-        lu += bloc
-    os.close(maitre)
-    statut = p.wait(timeout=20)
+    statut, lu = lancer_pty(b.simulateur, ["read", "t.bin"], b.env(), cwd=b.dossier)
     verifier(statut == 0, f"read on a terminal: status {statut}")
     verifier(f"\r{NOM}: reading the NMC9346: register 1 of 64 ".encode() in lu and
              f"\r{NOM}: reading the NMC9346: register 64 of 64 \r\n".encode() in lu,

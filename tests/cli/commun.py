@@ -1,19 +1,16 @@
-"""What the command-line tests share: the failures kept and said, the
-register text of a dump, a bench folder's files, and the run of the parts
-each in a folder of its own."""
+"""What the command-line tests share: the checks of the installation tests
+(the failures kept and said, a run on a pseudo-terminal), the register text
+of a dump, a bench folder's files, and the run of the parts each in a folder
+of its own."""
 import os
 import sys
 import tempfile
 
-ECHECS = []
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "installation"))
+from verifications import bilan, lancer_pty, verifier  # noqa: E402,F401
+
 NOM = "eeprom9x46-sim"
 FIN = "; the chip is write-protected and unpowered"
-
-
-def verifier(condition, quoi):
-    if not condition:
-        ECHECS.append(quoi)
-        print("FAIL:", quoi)
 
 
 def texte(registres):
@@ -52,8 +49,4 @@ def executer(parties, classe, titre):
     for nom in sys.argv[2:] or list(parties):
         with tempfile.TemporaryDirectory() as dossier:
             parties[nom](classe(dossier, simulateur))
-    if ECHECS:
-        print(f"{len(ECHECS)} check(s) failed")
-        return 1
-    print(f"{titre}: all checks passed")
-    return 0
+    return bilan(titre)

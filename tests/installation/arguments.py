@@ -7,37 +7,17 @@ that a terminal would take as a sequence, on a pipe and on a pseudo-terminal.
 Usage: arguments.py VERSION PROGRAM...
 """
 import os
-import pty
 import subprocess
 import sys
 import tempfile
 
-from verifications import bilan, verifier
+from verifications import bilan, lancer_pty, verifier
 
 
 def lancer_tube(programme, arguments, env):
     r = subprocess.run([programme] + arguments, stdin=subprocess.DEVNULL,
                        capture_output=True, env=env, timeout=20)
     return r.returncode, r.stdout, r.stderr
-
-
-def lancer_pty(programme, arguments, env):
-    """On a pseudo-terminal, stdin, stdout and stderr together."""
-    maitre, esclave = pty.openpty()
-    p = subprocess.Popen([programme] + arguments, stdin=esclave, stdout=esclave,
-                         stderr=esclave, env=env, start_new_session=True)
-    os.close(esclave)
-    lu = b""
-    while True:
-        try:
-            bloc = os.read(maitre, 4096)
-        except OSError:
-            break
-        if not bloc:
-            break
-        lu += bloc
-    os.close(maitre)
-    return p.wait(timeout=20), lu
 
 
 def refus(nom, argument, genre="unknown option", raison="(see --help)"):

@@ -1,5 +1,9 @@
-"""What the installation checks share: each failed check is said at once and
-counted, and the count decides the status at the end."""
+"""What the installation and command-line checks share: each failed check is
+said at once and counted, and the count decides the status at the end; a
+program run on a pseudo-terminal."""
+import os
+import pty
+import subprocess
 
 ECHECS = []
 
@@ -17,3 +21,23 @@ def bilan(nom):
         return 1
     print(f"{nom}: all checks passed")
     return 0
+
+
+def lancer_pty(programme, arguments, env, cwd=None):
+    """On a pseudo-terminal, stdin, stdout and stderr together: the status
+    and all that the program wrote."""
+    maitre, esclave = pty.openpty()
+    p = subprocess.Popen([programme] + arguments, stdin=esclave, stdout=esclave,
+                         stderr=esclave, env=env, cwd=cwd, start_new_session=True)
+    os.close(esclave)
+    lu = b""
+    while True:
+        try:
+            bloc = os.read(maitre, 4096)
+        except OSError:
+            break
+        if not bloc:
+            break
+        lu += bloc
+    os.close(maitre)
+    return p.wait(timeout=20), lu
