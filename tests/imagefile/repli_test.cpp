@@ -31,6 +31,18 @@ F vrai(const char* nom) {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, nom));
 }
 
+// What open and openat do first: false (with errno) when the open is to be
+// refused as such a filesystem would, else a temporary file made by name
+// counted.
+bool avant_ouverture(const char* nom, int drapeaux) {
+    if (refuser_fichier_anonyme && (drapeaux & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return false;
+    }
+    if ((drapeaux & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) && std::strstr(nom, ".TXT.")) fichiers_nommes++;
+    return true;
+}
+
 }  // namespace
 
 extern "C" int open(const char* nom, int drapeaux, ...) {
@@ -38,11 +50,7 @@ extern "C" int open(const char* nom, int drapeaux, ...) {
     va_start(a, drapeaux);
     mode_t mode = static_cast<mode_t>(va_arg(a, int));
     va_end(a);
-    if (refuser_fichier_anonyme && (drapeaux & O_TMPFILE) == O_TMPFILE) {
-        errno = EOPNOTSUPP;
-        return -1;
-    }
-    if ((drapeaux & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) && std::strstr(nom, ".TXT.")) fichiers_nommes++;
+    if (!avant_ouverture(nom, drapeaux)) return -1;
     static auto suite = vrai<int (*)(const char*, int, ...)>("open");
     return suite(nom, drapeaux, mode);
 }
@@ -52,11 +60,7 @@ extern "C" int openat(int dossier, const char* nom, int drapeaux, ...) {
     va_start(a, drapeaux);
     mode_t mode = static_cast<mode_t>(va_arg(a, int));
     va_end(a);
-    if (refuser_fichier_anonyme && (drapeaux & O_TMPFILE) == O_TMPFILE) {
-        errno = EOPNOTSUPP;
-        return -1;
-    }
-    if ((drapeaux & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) && std::strstr(nom, ".TXT.")) fichiers_nommes++;
+    if (!avant_ouverture(nom, drapeaux)) return -1;
     static auto suite = vrai<int (*)(int, const char*, int, ...)>("openat");
     return suite(dossier, nom, drapeaux, mode);
 }
