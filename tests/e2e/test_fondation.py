@@ -23,6 +23,18 @@ MODES = ("stty -a | tr -s ' ;' '\\n\\n' "
          "| grep -xE -- '-?(icanon|echo|isig|icrnl|opost)' | tr '\\n' ' '")
 
 
+def editeur_factice(dossier, script):
+    """A stand-in for the editor that M starts: an `edit` of the shell script
+    given, in dossier/bin; the environment that puts it first on PATH."""
+    bin_ = os.path.join(dossier, "bin")
+    os.makedirs(bin_, exist_ok=True)
+    chemin = os.path.join(bin_, "edit")
+    with open(chemin, "w") as f:
+        f.write("#!/bin/sh\n" + script)
+    os.chmod(chemin, 0o755)
+    return {"PATH": bin_ + ":" + os.environ.get("PATH", "/usr/bin:/bin")}
+
+
 def rangee(*morceaux):
     """An 80-column row from (column, text) pairs, blanks elsewhere."""
     r = [" "] * 80

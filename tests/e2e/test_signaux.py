@@ -19,7 +19,7 @@ import unittest
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from banc_tmux import Banc  # noqa: E402
-from test_fondation import AVANT, MODES  # noqa: E402
+from test_fondation import AVANT, MODES, editeur_factice  # noqa: E402
 
 PROGRAMME = None
 TACHE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "tache.py")
@@ -123,16 +123,11 @@ class Signaux(unittest.TestCase):
 
     def editeur_qui_note(self):
         """A stand-in editor that writes each signal it gets, then ends on it."""
-        bin_ = self.chemin("bin")
-        os.mkdir(bin_)
-        with open(os.path.join(bin_, "edit"), "w") as f:
-            f.write("#!/bin/sh\n"
-                    "for s in TERM HUP; do trap \"echo $s >> signaux.txt; exit 1\" $s; done\n"
-                    "echo $$ > editeur.pid\n"
-                    "printf 'EDIT> '\n"
-                    "while :; do sleep 0.05; done\n")
-        os.chmod(os.path.join(bin_, "edit"), 0o755)
-        return {"PATH": bin_ + ":" + os.environ.get("PATH", "/usr/bin:/bin")}
+        return editeur_factice(self.dossier.name,
+                               "for s in TERM HUP; do trap \"echo $s >> signaux.txt; exit 1\" $s; done\n"
+                               "echo $$ > editeur.pid\n"
+                               "printf 'EDIT> '\n"
+                               "while :; do sleep 0.05; done\n")
 
     def test_an_end_signal_during_the_editor_ends_the_editor_too(self):
         for numero, attendu in ((signal.SIGTERM, 128 + signal.SIGTERM), (signal.SIGHUP, 1)):
@@ -160,8 +155,6 @@ class Signaux(unittest.TestCase):
                     self.assertIn(mode, mots, banc.ecran())
                     self.assertNotIn("-" + mode, mots, banc.ecran())
                 banc.fermer()
-                os.remove(os.path.join(env["PATH"].split(":")[0], "edit"))
-                os.rmdir(env["PATH"].split(":")[0])
 
     def test_an_end_signal_during_programming_keeps_the_register_in_flight(self):
         image = self.chemin("puce.bin")

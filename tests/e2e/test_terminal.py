@@ -18,7 +18,7 @@ import unittest
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from banc_tmux import Banc  # noqa: E402
-from test_fondation import AVANT, MODES, ecran_attendu  # noqa: E402
+from test_fondation import AVANT, MODES, ecran_attendu, editeur_factice  # noqa: E402
 
 PROGRAMME = None
 TACHE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "tache.py")
@@ -300,18 +300,14 @@ class Terminal(unittest.TestCase):
     def test_signal_keys_typed_in_the_editor_reach_the_editor_only(self):
         # The stand-in counts the signals it gets and asks for a line until
         # it has one.
-        bin_ = self.chemin("bin")
-        os.mkdir(bin_)
-        with open(os.path.join(bin_, "edit"), "w") as f:
-            f.write("#!/bin/sh\n"
-                    "for s in INT QUIT TSTP; do trap \"echo $s >> signaux.txt\" $s; done\n"
-                    "valeur=\n"
-                    "while [ -z \"$valeur\" ]; do printf 'EDIT> '; read valeur; done\n"
-                    "printf '$%s\\r\\n' \"$valeur\" > \"$1\"\n")
-        os.chmod(os.path.join(bin_, "edit"), 0o755)
+        env = editeur_factice(self.dossier.name,
+                              "for s in INT QUIT TSTP; do trap \"echo $s >> signaux.txt\" $s; done\n"
+                              "valeur=\n"
+                              "while [ -z \"$valeur\" ]; do printf 'EDIT> '; read valeur; done\n"
+                              "printf '$%s\\r\\n' \"$valeur\" > \"$1\"\n")
         with open(self.chemin("NMC9346.TXT"), "wb") as f:
             f.write(b"$1111\r\n")
-        banc = self.demarrer(env={"PATH": bin_ + ":" + os.environ.get("PATH", "/usr/bin:/bin")})
+        banc = self.demarrer(env=env)
         banc.ecrire("M")
         banc.attendre_texte("EDIT>")
         for touche, nom in (("C-c", "INT"), ("C-\\", "QUIT"), ("C-z", "TSTP")):
@@ -330,13 +326,9 @@ class Terminal(unittest.TestCase):
         # After S, which stops a file-size limit from killing the program,
         # the editor still gets every signal a shell would give it: the
         # stand-in writes the mask of ignored signals it was started with.
-        bin_ = self.chemin("bin")
-        os.mkdir(bin_)
-        with open(os.path.join(bin_, "edit"), "w") as f:
-            f.write("#!/bin/sh\n"
-                    "sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status > ignores.txt\n")
-        os.chmod(os.path.join(bin_, "edit"), 0o755)
-        banc = self.demarrer(env={"PATH": bin_ + ":" + os.environ.get("PATH", "/usr/bin:/bin")})
+        env = editeur_factice(self.dossier.name,
+                              "sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status > ignores.txt\n")
+        banc = self.demarrer(env=env)
         banc.ecrire("S")
         banc.attendre_texte("Buffer sauv")
         banc.ecrire("M")
