@@ -33,17 +33,7 @@ class Banc(Dossier):
         self.reglages = {}  # more bench settings
 
     def env(self, puce=None):
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8"}
-        env.update(self.reglages)
-        if puce == "none":
-            env["EEPROM9X46_SIM_CHIP"] = "none"
-        else:
-            env["EEPROM9X46_SIM_IMAGE"] = self.image
-            if puce:
-                env["EEPROM9X46_SIM_CHIP"] = puce
-        env["EEPROM9X46_SIM_LOG"] = self.journal
-        env["EEPROM9X46_SIM_TRACE"] = self.trace
-        return env
+        return super().env(puce, EEPROM9X46_SIM_TRACE=self.trace, **self.reglages)
 
     def lancer(self, *arguments, puce=None, entree=None):
         """No terminal: stdin, stdout and stderr are pipes, in a session of

@@ -26,6 +26,20 @@ class Dossier:
         self.image = os.path.join(dossier, "puce.bin")
         self.journal = os.path.join(dossier, "session.log")
 
+    def env(self, puce=None, **reglages):
+        """The bench's settings: its image (none for puce "none", an empty
+        socket), its chip when named, its log, and the other settings given."""
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8",
+               "EEPROM9X46_SIM_LOG": self.journal}
+        env.update(reglages)
+        if puce == "none":
+            env["EEPROM9X46_SIM_CHIP"] = "none"
+        else:
+            env["EEPROM9X46_SIM_IMAGE"] = self.image
+            if puce:
+                env["EEPROM9X46_SIM_CHIP"] = puce
+        return env
+
     def poser(self, contenu):
         with open(self.image, "wb") as f:
             f.write(contenu)

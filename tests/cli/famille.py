@@ -54,16 +54,9 @@ class Banc(Dossier):
             os.remove(self.journal)
         # The shortest cycle: 2048 registers at the default 10 ms would take
         # 20 s of each write.
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8",
-               "EEPROM9X46_SIM_LOG": self.journal, "EEPROM9X46_SIM_CYCLE_US": "100"}
-        if puce == "none":
-            env["EEPROM9X46_SIM_CHIP"] = "none"
-        else:
-            env["EEPROM9X46_SIM_IMAGE"] = self.image
-            if puce:
-                env["EEPROM9X46_SIM_CHIP"] = puce
-            if org:
-                env["EEPROM9X46_SIM_ORG"] = str(org)
+        env = self.env(puce, EEPROM9X46_SIM_CYCLE_US="100")
+        if org and puce != "none":
+            env["EEPROM9X46_SIM_ORG"] = str(org)
         r = subprocess.run([self.simulateur] + list(arguments), stdin=subprocess.DEVNULL,
                            capture_output=True, env=env, cwd=self.dossier, timeout=60,
                            start_new_session=True)
