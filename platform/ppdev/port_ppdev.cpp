@@ -266,14 +266,23 @@ void utiliser(const Systeme& s) {
     systeme_installe = true;
 }
 
-bool ouvrir(uint16_t base, std::string& message) {
+namespace {
+
+// The port at base, through one of the parports listed; with none listed,
+// by direct access.
+bool ouvrir_parmi(uint16_t base, const std::vector<ParportNoyau>& liste, std::string& message) {
     liberer();
-    const std::vector<ParportNoyau> liste = lister_parports(S().racine_proc);
     const bool pris = liste.empty() ? prendre_directe(base, message)
                                     : prendre_ppdev(base, liste, message);
     if (!pris) return false;
     base_prise = base;
     return true;
+}
+
+}  // namespace
+
+bool ouvrir(uint16_t base, std::string& message) {
+    return ouvrir_parmi(base, lister_parports(S().racine_proc), message);
 }
 
 // Root given up, or the port given back: nothing is held by a program that
@@ -319,15 +328,11 @@ int port_ouvrir(const char* choix, char* message, size_t taille) {
     const size_t n = std::strlen(DEV);
     if (std::strncmp(choix, DEV, n) == 0 && choix[n] >= '0' && choix[n] <= '9' &&
         std::strspn(choix + n, "0123456789") == std::strlen(choix + n) && std::strlen(choix + n) < 6) {
-        liberer();
         const int numero = std::atoi(choix + n);
         ParportNoyau p{numero, false, 0};
         for (const ParportNoyau& q : lister_parports(S().racine_proc))
             if (q.numero == numero) p = q;
-        if (prendre_ppdev(0x378, {p}, texte)) {
-            base_prise = 0x378;
-            return 0;
-        }
+        if (ouvrir_parmi(0x378, {p}, texte)) return 0;
         // Its own first line: the port asked for is the device.
         copier("eeprom9x46: cannot reach the parallel port " + std::string(choix) + ".\n" +
                    texte.substr(texte.find('\n') + 1),
@@ -347,14 +352,15 @@ int port_ouvrir(const char* choix, char* message, size_t taille) {
         return 2;
     }
     const bool imprimante = base == 0x278 || base == 0x378 || base == 0x3BC;
-    if (!imprimante && lister_parports(S().racine_proc).empty()) {
+    const std::vector<ParportNoyau> liste = lister_parports(S().racine_proc);
+    if (!imprimante && liste.empty()) {
         copier(entete(static_cast<uint16_t>(base)) + "Tried: Linux ppdev: the kernel lists no parport.\n" +
                    "Direct port access reaches only 0x278, 0x378 and 0x3BC.\n" +
                    "To do: " + pilotes() + ".\n",
                message, taille);
         return 1;
     }
-    if (!ppdev::ouvrir(static_cast<uint16_t>(base), texte)) {
+    if (!ouvrir_parmi(static_cast<uint16_t>(base), liste, texte)) {
         copier(texte, message, taille);
         return 1;
     }
