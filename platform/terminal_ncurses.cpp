@@ -122,14 +122,22 @@ void reveiller() {
     }
 }
 
+// The last resort's second, from the first signal to end only: a later one
+// must not take back the time the way out has given itself (the editor's
+// end, in interpreteur.cpp).
+void armer_dernier_recours(int signal) {
+    const bool premier = signal_de_fin() == 0;
+    noter_signal_de_fin(signal);
+    if (premier) alarm(1);
+}
+
 // SIGTERM, SIGHUP, SIGINT and SIGQUIT: noted, and the program's wait woken,
 // so that it ends along its usual way; a second later at the latest the
 // alarm ends it from here.
 void sur_signal(int signal) {
     const int e = errno;
-    noter_signal_de_fin(signal);
+    armer_dernier_recours(signal);
     reveiller();
-    alarm(1);
     errno = e;
 }
 
@@ -376,8 +384,7 @@ void vider_reveil() {
 // program winds down as on SIGHUP, with status 1.
 void terminal_perdu() {
     if (signal_de_fin() == 0) std::fprintf(stderr, "%s: the terminal went away\n", programme());
-    noter_signal_de_fin(SIGHUP);
-    alarm(1);
+    armer_dernier_recours(SIGHUP);
 }
 
 void ranger(const int* codes, int n) {

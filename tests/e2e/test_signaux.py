@@ -156,6 +156,28 @@ class Signaux(unittest.TestCase):
                     self.assertNotIn("-" + mode, mots, banc.ecran())
                 banc.fermer()
 
+    def test_a_second_end_signal_does_not_cut_the_editors_end_short(self):
+        # An editor that takes SIGTERM and goes on: the program gives it 2 s,
+        # then kills it. A second SIGTERM within that time must not bring the
+        # program's last resort forward and leave the editor running.
+        env = editeur_factice(self.dossier.name,
+                              "trap \"echo TERM >> signaux.txt\" TERM\n"
+                              "echo $$ > editeur.pid\n"
+                              "printf 'EDIT> '\n"
+                              "while :; do sleep 0.05; done\n")
+        banc = Banc([PROGRAMME], repertoire=self.dossier.name, avant=AVANT, env=env)
+        self.addCleanup(banc.fermer)
+        banc.attendre_texte("[Q] : Quitter...")
+        banc.ecrire("M")
+        banc.attendre_texte("EDIT>")
+        with open(self.chemin("editeur.pid")) as f:
+            editeur = int(f.read())
+        banc.signal(signal.SIGTERM)
+        banc.attendre(lambda: os.path.exists(self.chemin("signaux.txt")), 5, "the editor to get SIGTERM")
+        banc.signal(signal.SIGTERM)
+        self.assertEqual(banc.attendre_fin(), 128 + signal.SIGTERM)
+        self.assertFalse(vivant(editeur), "the editor outlived the program")
+
     def test_an_end_signal_during_programming_keeps_the_register_in_flight(self):
         image = self.chemin("puce.bin")
         journal = self.chemin("session.log")
