@@ -35,8 +35,13 @@ int main(int argc, char** argv) {
 
     SetPort(BaseDuPort9x46(demande9x46.port));
     if (demande9x46.type_donne) {
-        siz9x46 = static_cast<int16_t>(demande9x46.type->nb_registres);
-        if (!TypeNMC9x46(*demande9x46.type)) famille9x46 = demande9x46.type;
+        // siz9x46 stays 16 or 64, as T sets it; a type of the family is
+        // famille9x46's to say.
+        const TypeMemoire9x46& type = *demande9x46.type;
+        if (TypeNMC9x46(type))
+            siz9x46 = static_cast<int16_t>(type.nb_registres);
+        else
+            famille9x46 = &type;
     }
     ChoisirTypeLien9x46(TypeCourant9x46());
     Presentation9x46();
