@@ -1,7 +1,6 @@
 // Program entry: answer the command line, take the port, draw the screen,
 // handle keys until Q or Esc, give the screen and the port back. The supply
 // is left as it is on the way out.
-#include <csignal>
 #include <cstdio>
 
 #include "cli/arguments.h"
@@ -58,7 +57,6 @@ int main(int argc, char** argv) {
     // screen is gone.
     terminal::rendre();
     statut = port_fermer();
-    // A hang-up is the terminal gone: 1, as when it is found gone.
-    if (const int signal = signal_de_fin()) return signal == SIGHUP ? 1 : 128 + signal;
+    if (signal_de_fin()) return statut_de_fin();
     return statut;
 }

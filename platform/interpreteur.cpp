@@ -100,11 +100,7 @@ int lancer(const char* ligne) {
             }
             const pid_t r = premier_plan ? waitpid(-pid, &statut, WUNTRACED) : waitpid(pid, &statut, 0);
             if (r < 0) {
-                if (errno == EINTR && signal_de_fin()) {
-                    finir_commande(pid, premier_plan);
-                    break;
-                }
-                if (errno == EINTR) continue;
+                if (errno == EINTR) continue;  // a signal to end is seen above
                 break;  // nothing of the command is left
             }
             if (WIFSTOPPED(statut)) {

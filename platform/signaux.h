@@ -6,6 +6,11 @@
 // The signal noted, 0 until then.
 int signal_de_fin();
 
+// The program's exit status for the signal noted: 128 + the signal, but 1
+// for a hang-up, which is the terminal gone however the loss is noticed.
+// Async-signal-safe.
+int statut_de_fin();
+
 // Async-signal-safe: for the handlers. The first signal is kept.
 void noter_signal_de_fin(int signal);
 

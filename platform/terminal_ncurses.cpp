@@ -142,14 +142,12 @@ void sur_signal(int signal) {
 }
 
 // The way out when the usual one did not make it in time: the terminal back
-// as it was, without waiting on it, then the end. A hang-up is the terminal
-// going away, which ends the program with 1 however the loss is noticed.
+// as it was, without waiting on it, then the end.
 void sur_alarme(int) {
-    const int signal = signal_de_fin();
-    if (signal == 0) return;  // not ours to act on
+    if (signal_de_fin() == 0) return;  // not ours to act on
     disque_nettoyer();  // a temporary file being named goes first
     if (ecran_pris) ecrire_restauration(true);
-    _exit(signal == SIGHUP ? 1 : 128 + signal);
+    _exit(statut_de_fin());
 }
 
 // SIGTSTP from outside (typed, it is the key 26): the terminal back, the stop
@@ -223,8 +221,6 @@ void installer(int signal, void (*traitement)(int)) {
     sigaction(signal, &action, nullptr);
 }
 
-void rendre_a_la_sortie() { rendre(); }
-
 // The keys of the terminal's own description, for the decoder.
 void lire_sequences() {
     struct Sequence {
@@ -291,7 +287,7 @@ void prendre() {
     ajouter_restauration("cnorm");
     ajouter_restauration("rmkx");
     ajouter_restauration("rmcup");
-    std::atexit(rendre_a_la_sortie);
+    std::atexit(rendre);
 }
 
 short paire(int texte, int fond) {
