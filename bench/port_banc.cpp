@@ -534,7 +534,7 @@ bool lire_reglages(std::string& erreur) {
             if (chiffres && us <= CYCLE_MAX_US) us = us * 10 + static_cast<uint32_t>(*c - '0');
         }
         if (!chiffres || us < CYCLE_MIN_US || us > CYCLE_MAX_US) {
-            erreur = std::string("invalid EEPROM9X46_SIM_CYCLE_US \"") + v +
+            erreur = "invalid EEPROM9X46_SIM_CYCLE_US \"" + citer(v) +
                      "\": accepted values are whole microseconds from " + std::to_string(CYCLE_MIN_US) +
                      " to " + std::to_string(CYCLE_MAX_US) + " (the default " +
                      std::to_string(DUREE_CYCLE_US) + ")";
@@ -548,7 +548,7 @@ bool lire_reglages(std::string& erreur) {
         } else if (std::strcmp(v, "1") == 0) {
             banc_.statut = true;
         } else {
-            erreur = std::string("invalid EEPROM9X46_SIM_STATUS \"") + v +
+            erreur = "invalid EEPROM9X46_SIM_STATUS \"" + citer(v) +
                      "\": accepted values are 1 (the default: DO low while a programming cycle runs) "
                      "and 0 (a chip that never shows busy)";
             return false;
@@ -577,19 +577,12 @@ bool lire_reglages(std::string& erreur) {
                 return false;
             }
         }
-        for (const char* registre : {"NMC9306.TXT", "NMC9346.TXT"}) {
-            if (v && meme_fichier(v, registre)) {
-                erreur = std::string("invalid ") + fichiers[i] + " \"" + citer(v) +
-                         "\": it is the register file " + registre +
-                         "; accepted: a file of its own, apart from the register files NMC9306.TXT "
-                         "and NMC9346.TXT";
-                return false;
-            }
-        }
         for (int t = 0; v && t < NB_TYPES9x46; t++) {
-            if (TypeNMC9x46(TYPES9x46[t]) || !meme_fichier(v, TYPES9x46[t].fichier)) continue;
+            const TypeMemoire9x46& type = TYPES9x46[t];
+            if (!meme_fichier(v, type.fichier)) continue;
             erreur = std::string("invalid ") + fichiers[i] + " \"" + citer(v) + "\": it is the register file " +
-                     TYPES9x46[t].fichier + "; accepted: a file of its own, apart from the register files";
+                     type.fichier + "; accepted: a file of its own, apart from the register files" +
+                     (TypeNMC9x46(type) ? " NMC9306.TXT and NMC9346.TXT" : "");
             return false;
         }
     }

@@ -296,6 +296,16 @@ TEST_F(Cycle, TheSettingsAcceptTheirValuesAndRefuseTheOthers) {
     EXPECT_EQ(erreur,
               "invalid EEPROM9X46_SIM_STATUS \"yes\": accepted values are 1 (the default: DO low while a "
               "programming cycle runs) and 0 (a chip that never shows busy)");
+    // A value with control bytes comes back quoted, as every setting's does.
+    for (const char* variable : REGLAGES) {
+        SCOPED_TRACE(variable);
+        pilote::banc_neuf();
+        for (const char* r : REGLAGES) unsetenv(r);
+        setenv(variable, "1\033[2J", 1);
+        banc::lire_reglages(erreur);
+        EXPECT_EQ(erreur.rfind(std::string("invalid ") + variable + " \"1\\033[2J\": accepted values are ", 0), 0u)
+            << erreur;
+    }
 }
 
 // The built simulator, on a terminal of its own, stops at start with
