@@ -138,6 +138,8 @@ bool sortie_preparer(const std::string& chemin, Sortie& sortie, std::string& rai
 }
 
 bool sortie_ouvrir(Sortie& sortie, std::string& raison) {
+    // A file-size limit loses lines of the file, it does not end the program.
+    disque_ignorer_sigxfsz();
     if (sortie.a_creer) {
         // No name there: made new, not through anything planted meanwhile;
         // a link that leads nowhere yet was allowed, and is checked again.
@@ -412,8 +414,6 @@ bool trace_preparer(const std::string& chemin, std::string& raison) {
 }
 
 bool trace_ouvrir(uint64_t t, const Lignes& niveaux, std::string& raison) {
-    // A file-size limit loses trace lines, it does not end the program.
-    disque_ignorer_sigxfsz();
     if (!sortie_ouvrir(trace, raison)) return false;
     en_attente =
         "$version eeprom9x46-sim bench $end\n"

@@ -36,7 +36,9 @@ struct Sortie {
 // folder that cannot take the file, a link of another user in a shared
 // folder.
 bool sortie_preparer(const std::string& chemin, Sortie& sortie, std::string& raison);
-// Creates or empties the prepared file. false with the reason in raison.
+// Creates or empties the prepared file; from then on a file-size limit
+// loses its lines instead of ending the program. false with the reason in
+// raison.
 bool sortie_ouvrir(Sortie& sortie, std::string& raison);
 // Tries to write octets and what waits before them, without waiting.
 void sortie_ecrire(Sortie& sortie, const char* octets, size_t n);

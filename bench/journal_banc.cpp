@@ -1,7 +1,6 @@
 #include "journal_banc.h"
 
 #include "fichiers_banc.h"
-#include "platform/disque.h"
 
 namespace banc {
 namespace {
@@ -16,8 +15,6 @@ bool journal_preparer(const std::string& chemin, std::string& raison) {
 }
 
 bool journal_ouvrir(std::string& raison) {
-    // A file-size limit loses log lines, it does not end the program.
-    disque_ignorer_sigxfsz();
     return sortie_ouvrir(journal, raison);
 }
 
