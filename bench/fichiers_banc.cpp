@@ -289,6 +289,14 @@ bool lire_image(int fd, const std::string& chemin, uint16_t* contenu, int nb_reg
     return true;
 }
 
+// Why a blank chip's file cannot be made under chemin: the link refused, or
+// the folder's reason.
+std::string texte_sans_fichier(const std::string& chemin, int e) {
+    if (e == DISQUE_LIEN_REFUSE) return texte_lecture(e);
+    return "there is no such file and its folder " + citer(dossier_de(chemin)) + " cannot take one (" +
+           disque_texte(e) + ")";
+}
+
 }  // namespace
 
 bool image_preparer(const std::string& chemin, uint16_t* contenu, int nb_reg, std::string& raison,
@@ -304,9 +312,7 @@ bool image_preparer(const std::string& chemin, uint16_t* contenu, int nb_reg, st
     // A blank chip, to be made a file once every setting is found good; a
     // folder that cannot take it is said now.
     if (int e = disque_essayer(chemin.c_str())) {
-        raison = e == DISQUE_LIEN_REFUSE ? texte_lecture(e)
-                                         : "there is no such file and its folder " + citer(dossier_de(chemin)) +
-                                               " cannot take one (" + disque_texte(e) + ")";
+        raison = texte_sans_fichier(chemin, e);
         return false;
     }
     for (int r = 0; r < nb_reg; r++) contenu[r] = octets_reg == 1 ? 0xFF : 0xFFFF;
@@ -342,11 +348,7 @@ bool image_ouvrir(const std::string& chemin, uint16_t* contenu, int nb_reg, std:
     const int e = disque_remplacer(chemin.c_str(), vierge.data(), vierge.size(), 0, &verrou);
     if (dossier >= 0) ::close(dossier);
     if (e != 0) {
-        raison = e == EWOULDBLOCK ? std::string("another program is using it")
-                 : e == DISQUE_LIEN_REFUSE
-                     ? texte_lecture(e)
-                     : "there is no such file and its folder " + citer(dossier_de(chemin)) + " cannot take one (" +
-                           disque_texte(e) + ")";
+        raison = e == EWOULDBLOCK ? std::string("another program is using it") : texte_sans_fichier(chemin, e);
         return false;
     }
     // Without the folder's lock, two programs that both found no file
