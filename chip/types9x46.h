@@ -3,10 +3,6 @@
 #pragma once
 #include <cstdint>
 
-// Instructions a part has beyond READ, WRITE, ERASE, EWEN and EWDS.
-constexpr uint8_t INSTRUCTION_ERAL = 0x01;  // erase all
-constexpr uint8_t INSTRUCTION_WRAL = 0x02;  // write all
-
 struct TypeMemoire9x46 {
     const char* nom;           // "NMC9346"
     const char* fichier;       // the register file: "NMC9346.TXT"
@@ -15,7 +11,6 @@ struct TypeMemoire9x46 {
     uint8_t bits_adresse;      // address bits sent in a frame
     uint8_t bits_decodes;      // of which the part decodes the low ones
     uint8_t bits_donnees;      // data bits of a register
-    uint8_t instructions;      // INSTRUCTION_* it has
 };
 
 // The table; the first row is the type at start, and T goes between the
