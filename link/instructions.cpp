@@ -54,13 +54,12 @@ void Debut() {
     Set_CS_SK_DI(1, 0, 1);
 }
 
-uint32_t MasqueAdresse() { return (1u << type_lien->bits_adresse) - 1; }
-
-// Start bit, opcode, address.
+// Start bit, opcode, address (its low bits_adresse bits: EnvoieBits sends
+// no more).
 void EnvoieInstruction(uint8_t opcode, uint32_t adresse) {
     Debut();
     EnvoieBits(opcode, 2);
-    EnvoieBits(adresse & MasqueAdresse(), type_lien->bits_adresse);
+    EnvoieBits(adresse, type_lien->bits_adresse);
 }
 
 // CS, SK and DI fall together: a programming instruction starts here.
