@@ -82,7 +82,8 @@ int LargeurAdresse9x46(uint8_t max_bits);
 
 // Registers 0 to nb_reg - 1 into tampon; entries from nb_reg up untouched.
 // Returns 1 when every register of the run answered, 0 otherwise (tampon is
-// filled with the sampled levels all the same).
+// filled with the sampled levels all the same), or when a signal to end
+// stopped the run (tampon then filled up to there).
 int ReadAll(uint16_t* tampon, uint8_t nb_reg);
 
 // Programs registers 0 to nb_reg - 1 from tampon, each WRITE followed by the

@@ -73,10 +73,7 @@ Bilan9x46 EffacerCaseEtVerifier(uint16_t adresse, uint16_t nb_reg, uint16_t* rel
     if (differe)
         for (uint16_t registre = 0; registre < nb_reg; registre++) differe[registre] = 0;
     if (bilan.resultat != RESULTAT_FAIT || adresse >= nb_reg) return bilan;
-    if (relu[adresse] != MasqueDonnees9x46(TypeLien9x46())) {
-        if (differe) differe[adresse] = 1;
-        bilan.nb_differences = 1;
-        bilan.resultat = RESULTAT_DIFFERE;
-    }
+    bilan.nb_differences = Comparer9x46(relu + adresse, nullptr, 1, differe ? differe + adresse : nullptr);
+    if (bilan.nb_differences) bilan.resultat = RESULTAT_DIFFERE;
     return bilan;
 }
