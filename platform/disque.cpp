@@ -105,11 +105,29 @@ bool chemin_refuse(const char* chemin) {
     return false;
 }
 
+// The link at chemin replaced by its target, a relative one taken from the
+// link's folder: 0, -1 when the link cannot be read (errno says why), or
+// ENAMETOOLONG.
+int remplacer_par_cible(char* chemin) {
+    static char lien[PATH_MAX];
+    const ssize_t l = readlink(chemin, lien, sizeof lien - 1);
+    if (l < 0) return -1;
+    lien[l] = 0;
+    size_t garde = 0;
+    if (lien[0] != '/') {
+        const char* barre = std::strrchr(chemin, '/');
+        if (barre) garde = static_cast<size_t>(barre - chemin) + 1;
+    }
+    if (garde + static_cast<size_t>(l) >= PATH_MAX) return ENAMETOOLONG;
+    std::memcpy(chemin + garde, lien, static_cast<size_t>(l) + 1);
+    return 0;
+}
+
 // Follows the links of nom's last part one by one, as the kernel would, and
 // applies the rule to each, and to the folders on the way that are links. With fin, the end must be that file (CHANGE
 // otherwise); without, an end that is missing or unreachable is no failure.
 int suivre_liens(const char* nom, const struct stat* fin) {
-    static char courant[PATH_MAX], dossier[PATH_MAX], lien[PATH_MAX];
+    static char courant[PATH_MAX], dossier[PATH_MAX];
     if (std::strlen(nom) >= PATH_MAX) return ENAMETOOLONG;
     std::strcpy(courant, nom);
     for (int n = 0; n < 40; n++) {
@@ -120,16 +138,9 @@ int suivre_liens(const char* nom, const struct stat* fin) {
         dossier_de(courant, dossier);
         struct stat d;
         if (stat(dossier, &d) == 0 && lien_refuse(s, d)) return DISQUE_LIEN_REFUSE;
-        ssize_t l = readlink(courant, lien, sizeof lien - 1);
-        if (l < 0) return fin ? CHANGE : 0;
-        lien[l] = 0;
-        size_t garde = 0;
-        if (lien[0] != '/') {
-            const char* barre = std::strrchr(courant, '/');
-            if (barre) garde = static_cast<size_t>(barre - courant) + 1;
-        }
-        if (garde + static_cast<size_t>(l) >= PATH_MAX) return ENAMETOOLONG;
-        std::memcpy(courant + garde, lien, static_cast<size_t>(l) + 1);
+        const int e = remplacer_par_cible(courant);
+        if (e < 0) return fin ? CHANGE : 0;
+        if (e) return e;
     }
     return fin ? CHANGE : 0;
 }
@@ -143,17 +154,9 @@ int resoudre(const char* nom, char* cible) {
         struct stat s;
         if (lstat(cible, &s) != 0) return errno == ENOENT ? 0 : errno;
         if (!S_ISLNK(s.st_mode)) return 0;
-        char lien[PATH_MAX];
-        ssize_t l = readlink(cible, lien, sizeof lien - 1);
-        if (l < 0) return errno;
-        lien[l] = 0;
-        size_t garde = 0;
-        if (lien[0] != '/') {
-            const char* barre = std::strrchr(cible, '/');
-            if (barre) garde = static_cast<size_t>(barre - cible) + 1;
-        }
-        if (garde + static_cast<size_t>(l) >= PATH_MAX) return ENAMETOOLONG;
-        std::memcpy(cible + garde, lien, static_cast<size_t>(l) + 1);
+        const int e = remplacer_par_cible(cible);
+        if (e < 0) return errno;
+        if (e) return e;
     }
     return ELOOP;
 }
@@ -272,6 +275,17 @@ void liberer(Place& p) {
     if (p.cible >= 0) close(p.cible);
     if (p.dossier >= 0) close(p.dossier);
     p.cible = p.dossier = -1;
+}
+
+// The folder where nom's links end, opened as a path, nom's final target
+// left in cible: the descriptor, or -1 with the reason in *e.
+int ouvrir_dossier_final(const char* nom, char* cible, int* e) {
+    static char dossier[PATH_MAX];
+    if ((*e = resoudre(nom, cible)) != 0) return -1;
+    dossier_de(cible, dossier);
+    const int d = open(dossier, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (d < 0) *e = errno;
+    return d;
 }
 
 // The folder of the path chemin and its last part, opened and checked to
@@ -614,11 +628,8 @@ int disque_essayer(const char* nom) {
         close(p.cible);
         p.cible = -1;
     }
-    if ((e = resoudre(nom, cible)) != 0) return e;
-    static char dossier[PATH_MAX];
-    dossier_de(cible, dossier);
-    p.dossier = open(dossier, O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (p.dossier < 0) return errno;
+    p.dossier = ouvrir_dossier_final(nom, cible, &e);
+    if (p.dossier < 0) return e;
     int fd = openat(p.dossier, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd >= 0) {
         close(fd);
@@ -642,11 +653,10 @@ int disque_essayer(const char* nom) {
 }
 
 int disque_balayer(const char* nom) {
-    static char cible[PATH_MAX], dossier[PATH_MAX];
-    if (int e = resoudre(nom, cible)) return e;
-    dossier_de(cible, dossier);
-    int d = open(dossier, O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (d < 0) return errno;
+    static char cible[PATH_MAX];
+    int e = 0;
+    const int d = ouvrir_dossier_final(nom, cible, &e);
+    if (d < 0) return e;
     balayer(d);
     close(d);
     return 0;
