@@ -9,10 +9,6 @@ int8_t question9x46 = 0;
 
 namespace {
 
-// The question asked by the key handled before this one, if any: it holds
-// for one key only.
-int8_t question_posee = 0;
-
 // A key without a character arrives as 0 and its scan code: the second code
 // never reaches the table (Right arrow is 0, 77 = 'M'). PgUp, PgDn and the
 // arrows turn the table's pages, where the type has them.
@@ -86,22 +82,25 @@ void clavier9x46() {
     int8_t touche = static_cast<int8_t>(getch());
     if (touche >= 'a' && touche <= 'z') touche -= 32;
     // Any other key than the one that asked withdraws the question, from
-    // the message line too, then acts as itself.
-    question_posee = question9x46;
-    question9x46 = 0;
-    if (question_posee != 0 && touche != question_posee) AfficheMessage9x46("");
+    // the message line too, then acts as itself; the same key comes to
+    // Confirmer9x46, which takes it as the answer.
+    if (question9x46 != 0 && touche != question9x46) {
+        question9x46 = 0;
+        AfficheMessage9x46("");
+    }
     for (const Liaison& l : TABLE) {
         if (l.code == touche) {
             l.action();
-            question_posee = 0;
             return;
         }
     }
-    question_posee = 0;
 }
 
 bool Confirmer9x46(int8_t touche) {
-    if (!non_sauve9x46 || question_posee == touche) return true;
+    if (!non_sauve9x46 || question9x46 == touche) {
+        question9x46 = 0;
+        return true;
+    }
     question9x46 = touche;
     AfficheMessage9x46("Buffer non sauv\202 : appuyez encore sur la m\210me touche pour confirmer.");
     return false;
