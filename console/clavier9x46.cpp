@@ -36,7 +36,6 @@ void ToucheQuitter() {
 }
 
 void ToucheType() {
-    gotoxy(3, 2);
     // From a type chosen at start, to the NMC9346, and between the NMC9346
     // and the NMC9306 from then on.
     const bool apres_famille = famille9x46 != nullptr;
@@ -44,9 +43,7 @@ void ToucheType() {
     page9x46 = 0;
     siz9x46 = siz9x46 == 64 && !apres_famille ? 16 : 64;
     ChoisirTypeLien9x46(TypeCourant9x46());
-    // The NMC lines have the same length: the new one covers the old.
-    cprintf("%s", TypeCourant9x46().ligne_type);
-    if (apres_famille) clreol();
+    AfficheType9x46();
     AfficheBuffer9x46();
 }
 

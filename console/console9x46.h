@@ -13,6 +13,8 @@ void AfficheBuffer9x46();
 // The page of the table shown (from 0) and how many the type has.
 extern uint16_t page9x46;
 int NbPages9x46();
+// The page of the table that shows the register.
+uint16_t PageDe9x46(int registre);
 
 // The memory type line at row 2, with the page where the type has pages.
 void AfficheType9x46();

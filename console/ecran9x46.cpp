@@ -44,12 +44,17 @@ uint16_t page9x46 = 0;
 
 int NbPages9x46() { return (TypeCourant9x46().nb_registres + PAR_PAGE - 1) / PAR_PAGE; }
 
+uint16_t PageDe9x46(int registre) { return static_cast<uint16_t>(registre / PAR_PAGE); }
+
+// The row holds the type line alone: the rest is cleared of a longer line
+// that was there before.
 void AfficheType9x46() {
     gotoxy(3, 2);
     cprintf("%s", TypeCourant9x46().ligne_type);
-    if (!EnPages()) return;
-    const int premier = page9x46 * PAR_PAGE;
-    cprintf(", page %i/%i (%i \205 %i)", page9x46 + 1, NbPages9x46(), premier, premier + PAR_PAGE - 1);
+    if (EnPages()) {
+        const int premier = page9x46 * PAR_PAGE;
+        cprintf(", page %i/%i (%i \205 %i)", page9x46 + 1, NbPages9x46(), premier, premier + PAR_PAGE - 1);
+    }
     clreol();
 }
 
@@ -108,12 +113,11 @@ void AfficheMessage9x46(const char* format, ...) {
 
 void AfficheDifferences9x46(const uint8_t* differe) {
     textcolor(12);
+    // Only those of the page shown.
     const int premier = page9x46 * PAR_PAGE;
-    for (int registre = 0; registre < TypeCourant9x46().nb_registres; registre++) {
+    for (int place = 0; place < PAR_PAGE && premier + place < TypeCourant9x46().nb_registres; place++) {
+        const int registre = premier + place;
         if (!differe[registre]) continue;
-        // Only those of the page shown.
-        const int place = registre - premier;
-        if (place < 0 || place >= PAR_PAGE) continue;
         // Where AfficheBuffer9x46 put the value's "$".
         if (siz9x46 == 16)
             gotoxy(14, place + 5);

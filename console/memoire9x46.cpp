@@ -212,7 +212,7 @@ void ToucheEffacerCase9x46() {
     const Bilan9x46 bilan = EffacerCaseEtVerifier(static_cast<uint16_t>(case_eff), NbRegistres(), relu9x46, nullptr);
     SansSuivi();
     // The erased register's page, where the type has pages.
-    page9x46 = static_cast<uint16_t>(case_eff / 64);
+    page9x46 = PageDe9x46(case_eff);
     if (Interrompu(bilan)) return;
     if (bilan.resultat != RESULTAT_SANS_REPONSE && bilan.resultat != RESULTAT_OCCUPEE) CopierDansImage();
     AfficheBuffer9x46();
