@@ -97,10 +97,6 @@ bool Eteinte() {
 // confirms and is used up, Esc cancels, every other key is ignored. -1 when
 // cancelled or confirmed with no digit.
 int SaisirCase() {
-    // The main window starts at the screen's top-left cell: its coordinates
-    // are the screen's.
-    const int colonne = ecran::curseur_x();
-    const int ligne = ecran::curseur_y();
     // Two digits, or as many as the type's last register has.
     int chiffres_max = 2;
     for (int n = NbRegistres() - 1; n >= 100; n /= 10) chiffres_max++;
@@ -117,9 +113,7 @@ int SaisirCase() {
         if (c == 8 && nb_chiffres > 0) {
             nb_chiffres--;
             numero /= 10;
-            gotoxy(colonne + nb_chiffres, ligne);
-            cprintf(" ");
-            gotoxy(colonne + nb_chiffres, ligne);
+            cprintf("\b \b");  // the digit rubbed out, the cursor in its place
         } else if (c >= '0' && c <= '9' && nb_chiffres < chiffres_max) {
             nb_chiffres++;
             numero = numero * 10 + (c - '0');
