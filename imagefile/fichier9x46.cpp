@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "dump9x46.h"
 #include "platform/disque.h"
 #include "state/etat9x46.h"
 
@@ -105,10 +106,6 @@ Raison9x46 RaisonDe(int erreur, Raison9x46 autre) {
     }
 }
 
-// ---- Writing.
-
-const char HEX[] = "0123456789ABCDEF";
-
 }  // namespace
 
 int8_t HEXtoDEC(uint8_t hex, uint8_t* dec) {
@@ -131,24 +128,14 @@ int8_t HEXtoDEC(uint8_t hex, uint8_t* dec) {
 int SauverData() {
     const int nb_reg = NombreRegistres();
 
-    // 7 bytes a line.
-    static char contenu[7 * REGISTRES_MAX9x46];
-    int taille = 0;
-    for (int n = 0; n < nb_reg; n++) {
-        uint16_t v = buffer9x46[n];
-        contenu[taille++] = '$';
-        contenu[taille++] = HEX[(v >> 12) & 0xF];
-        contenu[taille++] = HEX[(v >> 8) & 0xF];
-        contenu[taille++] = HEX[(v >> 4) & 0xF];
-        contenu[taille++] = HEX[v & 0xF];
-        contenu[taille++] = '\r';
-        contenu[taille++] = '\n';
-    }
+    // 7 bytes a line, as the text dump writes them.
+    static uint8_t contenu[7 * REGISTRES_MAX9x46];
+    const size_t taille = EcrireTexte9x46(buffer9x46, static_cast<uint16_t>(nb_reg), contenu);
 
     // A register file the operator made read-only stays as it is, even for
     // root, who may write it all the same. Our own temporary files that a
     // killed save left beside it go first.
-    int echec = disque_remplacer(NomFichier(), contenu, static_cast<size_t>(taille),
+    int echec = disque_remplacer(NomFichier(), contenu, taille,
                                  DISQUE_GARDER_PROTEGE | DISQUE_BALAYER, nullptr);
     if (echec != 0) {
         raison9x46 = RaisonDe(echec, RAISON_ECRITURE);
