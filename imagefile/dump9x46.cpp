@@ -80,12 +80,5 @@ int SauverDump9x46(const char* nom, FormatDump9x46 format, OrdreOctets9x46 ordre
     const size_t taille = EcrireDump9x46(format, ordre, registres, nb_reg, contenu_ecrit);
     if (!(nom[0] == '-' && nom[1] == 0))
         return disque_remplacer(nom, contenu_ecrit, taille, DISQUE_GARDER_PROTEGE, nullptr);
-    size_t fait = 0;
-    while (fait < taille) {
-        const ssize_t n = write(1, contenu_ecrit + fait, taille - fait);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        fait += static_cast<size_t>(n);
-    }
-    return 0;
+    return disque_ecrire_tout(1, contenu_ecrit, taille);
 }

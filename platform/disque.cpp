@@ -617,6 +617,11 @@ void disque_ignorer_sigxfsz() {
         std::signal(SIGXFSZ, SIG_IGN);
 }
 
+int disque_ecrire_tout(int fd, const void* octets, size_t taille) {
+    disque_ignorer_sigxfsz();
+    return tout_ecrire(fd, octets, taille);
+}
+
 int disque_essayer(const char* nom) {
     static char cible[PATH_MAX], temporaire[NAME_MAX + 1];
     Place p;

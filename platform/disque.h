@@ -50,6 +50,11 @@ int disque_remplacer(const char* nom, const void* octets, size_t taille, int opt
 // it itself; for writers of other files.
 void disque_ignorer_sigxfsz();
 
+// All of octets to the open file fd, however many writes it takes, with
+// SIGXFSZ set aside as above. Returns 0 or the failure (EIO for a write that
+// took nothing).
+int disque_ecrire_tout(int fd, const void* octets, size_t taille);
+
 // Whether a file can be made in the folder of nom's final target: a temporary
 // file is created and removed there. Returns 0 or the failure.
 int disque_essayer(const char* nom);

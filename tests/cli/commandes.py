@@ -6,6 +6,7 @@ and SIGINT in the middle of a write; the progress line on a terminal.
 Usage: commandes.py SIMULATOR [PART...]
 """
 import os
+import resource
 import signal
 import subprocess
 import sys
@@ -292,6 +293,17 @@ def conversion(b):
     r = subprocess.run([b.simulateur, "convert", "-f", "bin", "--to", "txt", "-c", "9306", "-", "-"],
                        input=MOTIF_BIN[:32], capture_output=True, env=b.env(), timeout=30)
     verifier(r.returncode == 0 and r.stdout == texte(MOTIF[:16]), f"convert - -: {r.returncode} {r.stdout!r}")
+    # Standard output on a file under a size limit: the failure said, as for
+    # a named file, and not a signal's end.
+    for sortie in ("-", "grand2.bin"):
+        with open(b.fichier("stdout.bin"), "wb") as f:
+            r = subprocess.run([b.simulateur, "convert", "-f", "bin", "--to", "bin", "-c", "9306", "-", sortie],
+                               input=MOTIF_BIN[:32], stdout=f, stderr=subprocess.PIPE, env=b.env(), cwd=b.dossier,
+                               timeout=30, preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (0, 0)))
+        nom = "standard output" if sortie == "-" else sortie
+        verifier(r.returncode == 2 and r.stderr.decode() == lignes(
+            f"cannot write {nom} (bin, high byte first): File too large"),
+            f"convert to {sortie} under a size limit: {r.returncode} {r.stderr!r}")
 
 
 def interrompue(b):
