@@ -103,9 +103,8 @@ const Commande COMMANDES[] = {
 
 // -1 when nom is not a format.
 int format_de_nom(const char* nom) {
-    if (est(nom, "txt")) return FORMAT_TXT;
-    if (est(nom, "bin")) return FORMAT_BIN;
-    if (est(nom, "hex")) return FORMAT_HEX;
+    for (int f = FORMAT_TXT; f <= FORMAT_HEX; f++)
+        if (est(nom, NomFormat9x46(static_cast<FormatDump9x46>(f)))) return f;
     return -1;
 }
 
@@ -114,9 +113,8 @@ int format_de_fichier(const char* fichier) {
     const char* point = std::strrchr(fichier, '.');
     const char* barre = std::strrchr(fichier, '/');
     if (!point || (barre && barre > point)) return -1;
-    if (strcasecmp(point, ".txt") == 0) return FORMAT_TXT;
-    if (strcasecmp(point, ".bin") == 0) return FORMAT_BIN;
-    if (strcasecmp(point, ".hex") == 0) return FORMAT_HEX;
+    for (int f = FORMAT_TXT; f <= FORMAT_HEX; f++)
+        if (strcasecmp(point + 1, NomFormat9x46(static_cast<FormatDump9x46>(f))) == 0) return f;
     return -1;
 }
 

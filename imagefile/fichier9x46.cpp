@@ -129,7 +129,7 @@ int SauverData() {
     const int nb_reg = NombreRegistres();
 
     // 7 bytes a line, as the text dump writes them.
-    static uint8_t contenu[7 * REGISTRES_MAX9x46];
+    static uint8_t contenu[TAILLE_ECRITE_MAX9x46];
     const size_t taille = EcrireTexte9x46(buffer9x46, static_cast<uint16_t>(nb_reg), contenu);
 
     // A register file the operator made read-only stays as it is, even for
