@@ -124,8 +124,8 @@ int statut_signal() { return 128 + signal_de_fin(); }
 
 // --- The chip. --------------------------------------------------------------
 
-void mettre_sous_tension() {
-    etape("powering " + puce());
+void mettre_sous_tension(const std::string& quoi) {
+    etape("powering " + quoi);
     AlimON();
     delay(ATTENTE_MISE_SOUS_TENSION);
 }
@@ -156,14 +156,11 @@ int interrompu(const std::string& quoi) {
 void lister_differences(const uint16_t* attendu) {
     for (uint16_t r = 0; r < NbRegistres(); r++) {
         if (!differe[r]) continue;
-        if (EnOctets() && attendu)
-            std::printf("register %02u: file $%02X, chip $%02X\n", r, attendu[r], relu[r]);
-        else if (EnOctets())
-            std::printf("register %02u: $%02X, not blank\n", r, relu[r]);
-        else if (attendu)
-            std::printf("register %02u: file $%04X, chip $%04X\n", r, attendu[r], relu[r]);
+        const int chiffres = EnOctets() ? 2 : 4;
+        if (attendu)
+            std::printf("register %02u: file $%0*X, chip $%0*X\n", r, chiffres, attendu[r], chiffres, relu[r]);
         else
-            std::printf("register %02u: $%04X, not blank\n", r, relu[r]);
+            std::printf("register %02u: $%0*X, not blank\n", r, chiffres, relu[r]);
     }
     std::fflush(stdout);
 }
@@ -171,7 +168,7 @@ void lister_differences(const uint16_t* attendu) {
 std::string registres(unsigned n) { return std::to_string(n) + (n == 1 ? " register" : " registers"); }
 
 int lire() {
-    mettre_sous_tension();
+    mettre_sous_tension(puce());
     const Bilan9x46 bilan = LireAvecPresence(relu, NbRegistres());
     AlimOFF();
     const std::string cible = dump(D().sortie, false);
@@ -188,7 +185,7 @@ int lire() {
 }
 
 int ecrire() {
-    mettre_sous_tension();
+    mettre_sous_tension(puce());
     const std::string source = dump(D().entree, true);
     if (signal_de_fin()) {
         AlimOFF();
@@ -230,7 +227,7 @@ int ecrire() {
 
 // verify and blank: a read, then the compare.
 int comparer(const uint16_t* attendu) {
-    mettre_sous_tension();
+    mettre_sous_tension(puce());
     const Bilan9x46 bilan = LireAvecPresence(relu, NbRegistres());
     AlimOFF();
     if (bilan.resultat == RESULTAT_INTERROMPU)
@@ -249,7 +246,7 @@ int comparer(const uint16_t* attendu) {
 }
 
 int effacer() {
-    mettre_sous_tension();
+    mettre_sous_tension(puce());
     if (signal_de_fin()) {
         AlimOFF();
         return interrompu("nothing erased; the chip is unpowered");
@@ -347,9 +344,7 @@ int premier_non_repete(uint16_t nb_lus, uint16_t nb) {
 // width, what the content tells without writing: a part that decodes fewer
 // address bits shows its registers again above its size.
 int detecter() {
-    etape("powering the chip in the socket");
-    AlimON();
-    delay(ATTENTE_MISE_SOUS_TENSION);
+    mettre_sous_tension("the chip in the socket");
     if (signal_de_fin()) {
         AlimOFF();
         return interrompu("nothing detected; the chip is unpowered");
@@ -373,7 +368,7 @@ int detecter() {
         if (types[i]->nb_registres > grand->nb_registres) grand = types[i];
         if (types[i]->nb_registres < petit->nb_registres) petit = types[i];
     }
-    if (!grand || grand == petit || grand->nb_registres == petit->nb_registres) {
+    if (!grand || grand->nb_registres == petit->nb_registres) {
         AlimOFF();
         if (!D().silence) annoncer("detected without writing; the chip is unpowered");
         return 0;
