@@ -7,7 +7,7 @@
 # What the builds and the tests print goes to build/test.log and
 # build-asan/test.log, the fuzzer's to build-fuzz/fuzz.log; here there is one
 # line a step, then the verdict, then the count of tests alone on the last
-# line: "Tests: 1052 passed, 0 failed". A build step that fails and a fuzzer
+# line: "Tests: 1054 passed, 0 failed". A build step that fails and a fuzzer
 # that fails each count as one failed. Exits nonzero on any failure.
 #
 # Each of the three runs is this script again, in a process group of its own
