@@ -72,6 +72,11 @@ struct Puce {
 };
 
 Puce p_;
+
+// What the board's lines make of DO where nothing drives it (an empty
+// socket, a chip deselected or unpowered): a pull-up by default. Kept
+// across reinitialiser, as it is the board's, not the chip's.
+bool tirage_haut_ = true;
 Observateur observateur_{nullptr, nullptr};
 
 void noter(const std::string& texte) {
@@ -368,8 +373,7 @@ void entrees(bool cs, bool sk, bool di, bool alimentee) {
 
 bool niveau_do() {
     avancer(p_.temps);
-    if (!p_.type) return true;  // an empty socket: DO floats high
-    if (!p_.alimentee || !p_.cs) return true;  // floats high
+    if (!do_pilotee()) return tirage_haut_;
     if (en_lecture() && p_.sans_effet == SansEffet::non) return p_.sortie;
     return !(p_.cycle && p_.statut);  // busy 0, ready 1
 }
@@ -385,6 +389,14 @@ void echantillon() {
     noter("status: none shown during the cycle (ends at " +
                                    std::to_string(p_.fin_cycle) + ")");
 }
+
+bool do_pilotee() {
+    avancer(p_.temps);
+    return p_.type && p_.alimentee && p_.cs;
+}
+
+void tirer_do(bool haut) { tirage_haut_ = haut; }
+bool tirage_do() { return tirage_haut_; }
 
 bool alimentee() { return p_.alimentee; }
 bool ecriture_permise() { return p_.permise; }

@@ -59,7 +59,7 @@ void observer(const Observateur& o);
 void reinitialiser();
 
 // A blank chip of that row of the table in the socket (nullptr: an empty
-// socket, DO floats high); the rest is left as it is.
+// socket, DO at the board's pull); the rest is left as it is.
 void choisir_type(const TypeMemoire9x46* type);
 const TypeMemoire9x46* type();
 // A chip whose write-protect is held (a pin, or a faulty part): it takes EWEN
@@ -85,8 +85,17 @@ uint64_t temps();
 
 // The inputs as they are from now on (CS, SK, DI; the supply on or off).
 void entrees(bool cs, bool sk, bool di, bool alimentee);
-// DO now: true high.
+// DO now: true high. Where the chip does not drive it (no chip, no supply,
+// CS low), the board's pull (tirer_do).
 bool niveau_do();
+// Whether the chip drives DO now; an emulation that pulls DO itself (a bias
+// asked of a GPIO line) takes its own level where it does not.
+bool do_pilotee();
+// The board's pull on DO where nothing drives it: true a pull-up (the
+// default, what an open collector input reads), false a pull-down (a
+// Raspberry Pi's GPIO 23 at power-on). Not reset by reinitialiser.
+void tirer_do(bool haut);
+bool tirage_do();
 // Told that the host has just sampled DO: a look at the status is noted.
 void echantillon();
 
