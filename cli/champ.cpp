@@ -47,6 +47,10 @@ bool LireValeurChamp9x46(const Champ9x46& champ, const char* texte, uint64_t* va
     return true;
 }
 
+bool LireValeurChamp9x46(const Champ9x46& champ, const std::string& texte, uint64_t* valeur) {
+    return texte.find('\0') == std::string::npos && LireValeurChamp9x46(champ, texte.c_str(), valeur);
+}
+
 std::string TexteValeurChamp9x46(const Champ9x46& champ, uint64_t valeur) {
     if (champ.forme != CHAMP_MAC) return std::to_string(valeur);
     char texte[18];

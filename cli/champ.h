@@ -37,6 +37,9 @@ bool PreparerChamp9x46(const char* serie, const char* mac, const char* debut, co
 // hexadecimal digits) for a serial number, six pairs of hexadecimal digits
 // between colons for a MAC address. false for anything else.
 bool LireValeurChamp9x46(const Champ9x46& champ, const char* texte, uint64_t* valeur);
+// The same for a value read from a file: a NUL byte in it is refused, not
+// taken for its end.
+bool LireValeurChamp9x46(const Champ9x46& champ, const std::string& texte, uint64_t* valeur);
 // "1017", "00:11:22:33:44:55".
 std::string TexteValeurChamp9x46(const Champ9x46& champ, uint64_t valeur);
 // "serial", "MAC".

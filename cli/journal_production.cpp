@@ -5,14 +5,17 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <map>
 #include <vector>
 
+#include "platform/citer.h"
 #include "platform/disque/disque.h"
 
 namespace {
@@ -22,10 +25,53 @@ const char MARQUE[] = "{\"journal\":\"eeprom9x46 production\"";
 constexpr size_t TAILLE_MAX = 64u << 20;  // far beyond any batch
 
 int fd_journal = -1;
+// The damaged last line found at the opening, and the whole lines' length.
+std::string a_mettre_de_cote;
+size_t longueur_bonne = 0;
+std::string nom_journal;
 
-// One line parsed into its keys; false when it is not a flat object as we
-// write them.
-bool analyser(const std::string& ligne, std::map<std::string, std::string>* champs) {
+// How long the UTF-8 character at t[i] is, or 0 where the byte there starts
+// none (a stray byte, an overlong form, a surrogate, past U+10FFFF).
+size_t caractere_utf8(const std::string& t, size_t i) {
+    const auto o = [&](size_t k) { return static_cast<unsigned char>(t[k]); };
+    const unsigned c = o(i);
+    if (c < 0x80) return 1;
+    size_t n;
+    unsigned bas = 0x80, haut = 0xBF;  // the second byte's range
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        if (c == 0xE0) bas = 0xA0;
+        if (c == 0xED) haut = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        if (c == 0xF0) bas = 0x90;
+        if (c == 0xF4) haut = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + n > t.size() || o(i + 1) < bas || o(i + 1) > haut) return 0;
+    for (size_t k = 2; k < n; k++)
+        if (o(i + k) < 0x80 || o(i + k) > 0xBF) return 0;
+    return n;
+}
+
+// A string value of a line cut short, where it is there whole: after
+// "cle":", up to its closing quote. Our fields and values hold no escapes.
+std::string chaine_coupee(const std::string& ligne, const char* cle) {
+    const std::string debut = std::string(",\"") + cle + "\":\"";
+    const size_t a = ligne.find(debut);
+    if (a == std::string::npos) return "";
+    const size_t b = ligne.find('"', a + debut.size());
+    if (b == std::string::npos) return "";
+    const std::string v = ligne.substr(a + debut.size(), b - a - debut.size());
+    return v.find('\\') == std::string::npos ? v : "";
+}
+
+}  // namespace
+
+bool LireLigneJournal9x46(const std::string& ligne, std::map<std::string, std::string>* champs) {
     size_t i = 0;
     auto blancs = [&] {
         while (i < ligne.size() && (ligne[i] == ' ' || ligne[i] == '\t')) i++;
@@ -54,9 +100,10 @@ bool analyser(const std::string& ligne, std::map<std::string, std::string>* cham
                 case 'u': {
                     if (i + 4 >= ligne.size()) return false;
                     const std::string h = ligne.substr(i + 1, 4);
-                    char* fin = nullptr;
-                    const long v = std::strtol(h.c_str(), &fin, 16);
-                    if (*fin || v > 0xFF) return false;  // we escape control bytes alone
+                    for (const char x : h)
+                        if (!std::isxdigit(static_cast<unsigned char>(x))) return false;
+                    const long v = std::strtol(h.c_str(), nullptr, 16);
+                    if (v > 0xFF) return false;  // we escape single bytes alone
                     *s += static_cast<char>(v);
                     i += 4;
                     break;
@@ -121,8 +168,10 @@ bool analyser(const std::string& ligne, std::map<std::string, std::string>* cham
     return i == ligne.size();
 }
 
+namespace {
+
 bool des_notres(const std::string& ligne, std::map<std::string, std::string>* champs) {
-    return ligne.compare(0, sizeof MARQUE - 1, MARQUE) == 0 && analyser(ligne, champs) && champs->count("chip") &&
+    return ligne.compare(0, sizeof MARQUE - 1, MARQUE) == 0 && LireLigneJournal9x46(ligne, champs) && champs->count("chip") &&
            champs->count("result");
 }
 
@@ -151,23 +200,32 @@ int mettre_de_cote(const char* nom, const std::string& ligne) {
 
 std::string ChaineJson9x46(const std::string& texte) {
     std::string s = "\"";
-    for (const char c : texte) {
+    for (size_t i = 0; i < texte.size();) {
+        const char c = texte[i];
+        const size_t n = caractere_utf8(texte, i);
         if (c == '"' || c == '\\') {
             s += '\\';
             s += c;
-        } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+        } else if (n == 0 || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            // A control byte, or a byte of no UTF-8 character: the byte itself.
             char u[8];
             std::snprintf(u, sizeof u, "\\u%04x", static_cast<unsigned char>(c));
             s += u;
+            i++;
+            continue;
         } else {
-            s += c;
+            s.append(texte, i, n);
+            i += n;
+            continue;
         }
+        i++;
     }
     return s + "\"";
 }
 
 int OuvrirJournal9x46(const char* nom, EtatJournal9x46* etat, std::string* raison) {
-    *etat = EtatJournal9x46{0, false, "", "", false};
+    *etat = EtatJournal9x46{0, {}, false, {0, "", "", false}};
+    a_mettre_de_cote.clear();
     // Walked once; a new journal made in the folder held, never by name again.
     PlaceDisque place;
     int erreur = disque_placer(nom, &place);
@@ -233,46 +291,91 @@ int OuvrirJournal9x46(const char* nom, EtatJournal9x46* etat, std::string* raiso
                 *raison = "line 1 is not a line of this program's production journal";
                 return 2;
             }
-            if (const int e = mettre_de_cote(nom, ligne)) {
-                close(fd);
-                *raison = std::string("its last line is damaged and cannot be set aside in ") + nom + ".damaged: " +
-                          disque_texte(e);
-                return 2;
-            }
-            if (ftruncate(fd, static_cast<off_t>(bon)) != 0 || fsync(fd) != 0) {
-                close(fd);
-                *raison = std::string("its damaged last line cannot be cut off: ") + std::strerror(errno);
-                return 2;
-            }
+            // Set aside only once the run goes ahead (MettreDeCoteJournal9x46):
+            // a run refused leaves the journal as it was.
+            a_mettre_de_cote = ligne;
+            longueur_bonne = bon;
+            nom_journal = nom;
             etat->mise_de_cote = true;
+            // Its chip was worked on: what it still says of its number.
+            std::map<std::string, std::string> vus;
+            const std::string sans_fin = entiere ? ligne.substr(0, ligne.size() - 1) : ligne;
+            if (des_notres(sans_fin, &vus)) {
+                etat->coupee = {l + 1, vus["field"], vus["value"], vus["result"] == "written and verified"};
+            } else {
+                etat->coupee = {l + 1, chaine_coupee(sans_fin, "field"), chaine_coupee(sans_fin, "value"), false};
+                if (etat->coupee.champ.empty()) etat->coupee.valeur.clear();
+            }
             break;
         }
         bon += ligne.size();
         etat->nb_puces = std::strtoul(champs["chip"].c_str(), nullptr, 10);
-        if (champs["result"] == "written and verified" && !champs["value"].empty()) {
-            etat->verifiee = true;
-            etat->champ = champs["field"];
-            etat->valeur = champs["value"];
-        }
+        if (!champs["value"].empty())
+            etat->valeurs.push_back({l + 1, champs["field"], champs["value"], champs["result"] == "written and verified"});
     }
     fd_journal = fd;
     return 0;
 }
 
+int MettreDeCoteJournal9x46(std::string* raison) {
+    if (a_mettre_de_cote.empty()) return 0;
+    if (const int e = mettre_de_cote(nom_journal.c_str(), a_mettre_de_cote)) {
+        *raison = "its last line is damaged and cannot be set aside in " + citer(nom_journal) + ".damaged: " +
+                  disque_texte(e);
+        return 2;
+    }
+    if (ftruncate(fd_journal, static_cast<off_t>(longueur_bonne)) != 0 || fsync(fd_journal) != 0) {
+        *raison = std::string("its damaged last line cannot be cut off: ") + std::strerror(errno);
+        return 2;
+    }
+    a_mettre_de_cote.clear();
+    return 0;
+}
+
+int ReserverJournal9x46(size_t taille) {
+    struct stat etat;
+    if (fstat(fd_journal, &etat) != 0) return errno;
+    const auto fin = static_cast<uint64_t>(etat.st_size);
+    // The blocks that the file system allocates ahead do not count against
+    // the file-size limit: that is looked at here.
+    struct rlimit limite;
+    if (getrlimit(RLIMIT_FSIZE, &limite) == 0 && limite.rlim_cur != RLIM_INFINITY &&
+        fin + taille > static_cast<uint64_t>(limite.rlim_cur))
+        return EFBIG;
+    if (fallocate(fd_journal, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(fin), static_cast<off_t>(taille)) != 0) {
+        // A file system that allocates nothing ahead: the append alone tells.
+        if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return 0;
+        return errno;
+    }
+    return 0;
+}
+
 bool AjouterJournal9x46(const std::string& objet, std::string* raison) {
     const std::string ligne = objet + "\n";
-    if (const int e = disque_ecrire_tout(fd_journal, ligne.data(), ligne.size())) {
-        *raison = disque_texte(e);
-        return false;
-    }
-    if (fsync(fd_journal) != 0) {
+    struct stat etat;
+    if (fstat(fd_journal, &etat) != 0) {
         *raison = std::strerror(errno);
         return false;
     }
-    return true;
+    int e = disque_ecrire_tout(fd_journal, ligne.data(), ligne.size());
+    if (e == 0 && fsync(fd_journal) != 0) e = errno;
+    if (e == 0) return true;
+    *raison = disque_texte(e);
+    // A line cut short would be set aside at the next start and its number
+    // taken for one that may be on a chip: back to the last whole line.
+    if (ftruncate(fd_journal, etat.st_size) != 0 || fsync(fd_journal) != 0)
+        *raison += std::string("; the part of the line written could not be cut off again (") + std::strerror(errno) +
+                   ")";
+    return false;
 }
 
 void FermerJournal9x46() {
-    if (fd_journal >= 0) close(fd_journal);
+    if (fd_journal >= 0) {
+        // The blocks allocated ahead and not used, given back.
+        struct stat etat;
+        const bool rendu = fstat(fd_journal, &etat) == 0 && ftruncate(fd_journal, etat.st_size) == 0;
+        static_cast<void>(rendu);  // nothing more to do about it on the way out
+        close(fd_journal);
+    }
     fd_journal = -1;
 }

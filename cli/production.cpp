@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "champ.h"
 #include "commun.h"
@@ -33,6 +34,9 @@ namespace {
 // Between two polls of the socket, supply off: with the supply's own 100 ms,
 // about four polls a second.
 constexpr uint16_t PAUSE_SONDAGE = 150;
+// Far beyond the longest reason a chip can fail with, for the room its line
+// takes in the journal.
+constexpr size_t RAISON_MAX = 2048;
 
 Champ9x46 champ;
 uint64_t valeur = 0;       // the field's value for the next chip
@@ -134,6 +138,14 @@ struct Resultat {
     bool port;           // the port failed: the run cannot go on
 };
 
+// The port's failing call and its errno, as the command line's other
+// messages give them.
+std::string raison_port() {
+    char appel[32] = "";
+    const int erreur = PortEnDefaut9x46(appel, sizeof appel);
+    return std::string("the port failed: ") + appel + ": " + std::strerror(erreur);
+}
+
 // The chip powered: the image with its field in, only what differs written,
 // all of it checked; the supply off after.
 Resultat travailler() {
@@ -145,7 +157,7 @@ Resultat travailler() {
     if (type.resultat != RESULTAT_FAIT) {
         AlimOFF();
         r.port = PortEnDefaut9x46() != 0;
-        r.raison = r.port ? "the port failed"
+        r.raison = r.port ? raison_port()
                    : type.resultat == RESULTAT_AUTRE_TYPE
                        ? "the chip in the socket answers to " + std::to_string(type.largeur) + " address bits; the " +
                              TypeCourant9x46().nom + " takes " + std::to_string(TypeCourant9x46().bits_adresse) + ": not that type"
@@ -157,7 +169,7 @@ Resultat travailler() {
     r.ecrits = e.bilan.nb_faits;
     if (PortEnDefaut9x46()) {
         r.port = true;
-        r.raison = "the port failed";
+        r.raison = raison_port();
         return r;
     }
     switch (e.bilan.resultat) {
@@ -264,29 +276,51 @@ int preparer_production(int commande) {
         annoncer("cannot use " + nom + ": " + raison);
         return 2;
     }
-    if (etat.mise_de_cote)
-        annoncer(nom + ": its last line was damaged (cut short, as by a crash while it was written): set aside in " +
-                 citer(p.journal) + ".damaged, not taken");
     numero = etat.nb_puces;
-    if (etat.verifiee && a_champ()) {
-        if (etat.champ != nom_champ()) {
-            annoncer(nom + " records " + etat.champ + " values; this run writes " + nom_champ() +
+    // The highest number the journal shows used: each chip written and
+    // verified, each that failed under --skip-failed, and the chip of a line
+    // cut short, which was worked on and may hold its number.
+    struct Pris {
+        bool trouve;
+        uint64_t n;
+        std::string texte;
+        bool verifie;
+        bool coupe;
+    } haut{false, 0, "", false, false};
+    for (const ValeurJournal9x46& v : a_champ() ? etat.valeurs : std::vector<ValeurJournal9x46>{}) {
+        if (!v.verifiee && !p.sauter) continue;
+        if (v.champ != nom_champ()) {
+            annoncer(nom + " records " + citer(v.champ) + " values; this run writes " + nom_champ() +
                      " values: another journal, or the same field");
             return 2;
         }
-        uint64_t dernier = 0;
-        if (!LireValeurChamp9x46(champ, etat.valeur.c_str(), &dernier)) {
-            annoncer(nom + ": its last " + etat.champ + " '" + citer(etat.valeur.c_str()) + "' does not fit the field");
+        uint64_t n = 0;
+        if (!LireValeurChamp9x46(champ, v.valeur, &n)) {
+            annoncer(nom + ": its " + nom_champ() + " '" + citer(v.valeur) + "' in line " + std::to_string(v.ligne) +
+                     " does not fit the field");
             return 2;
         }
-        if (!p.reprendre) {
-            annoncer(nom + " already records chips up to " + nom_champ() + " " + etat.valeur +
-                     " written and verified: --resume goes on after it, or give another journal");
-            return 2;
-        }
-        numeros_epuises = !SuivantChamp9x46(champ, dernier, &valeur);
+        if (!haut.trouve || n > haut.n) haut = {true, n, v.valeur, v.verifiee, false};
+    }
+    uint64_t coupe = 0;
+    const bool avec_coupe = a_champ() && etat.mise_de_cote && etat.coupee.champ == nom_champ() &&
+                            LireValeurChamp9x46(champ, etat.coupee.valeur, &coupe);
+    if (avec_coupe && (!haut.trouve || coupe >= haut.n)) haut = {true, coupe, etat.coupee.valeur, false, true};
+    const std::string dit_coupe = nom_champ() + " " + citer(etat.coupee.valeur) +
+                                  " may already be on a chip (its journal line was cut short)";
+    if (haut.trouve && !p.reprendre) {
+        annoncer(nom + " already records " +
+                 (haut.verifie ? "chips up to " + nom_champ() + " " + citer(haut.texte) + " written and verified"
+                  : haut.coupe ? dit_coupe
+                               : nom_champ() + " " + citer(haut.texte) + ", used up by a chip that failed") +
+                 ": --resume goes on after it, or give another journal");
+        return 2;
+    }
+    if (haut.trouve) {
+        numeros_epuises = !SuivantChamp9x46(champ, haut.n, &valeur);
         if (numeros_epuises) {
-            annoncer(nom + ": the last " + nom_champ() + ", " + etat.valeur + ", is the field's last: nothing to resume");
+            annoncer(nom + ": the last " + nom_champ() + ", " + citer(haut.texte) +
+                     ", is the field's last: nothing to resume");
             return 2;
         }
         if (nombre > 1 && nombre - 1 > (champ.max - valeur) / champ.pas) {
@@ -294,12 +328,22 @@ int preparer_production(int commande) {
                      TexteValeurChamp9x46(champ, valeur));
             return 2;
         }
-        annoncer(nom + ": resuming after " + nom_champ() + " " + etat.valeur + ", at " +
-                 TexteValeurChamp9x46(champ, valeur));
     } else if (p.reprendre && a_champ() && !p.debut) {
         annoncer(nom + " records no chip written and verified: --start says where to begin");
         return 2;
     }
+    if (etat.mise_de_cote) {
+        if (MettreDeCoteJournal9x46(&raison) != 0) {
+            annoncer("cannot use " + nom + ": " + raison);
+            return 2;
+        }
+        annoncer(nom + ": its last line was damaged (cut short, as by a crash while it was written): set aside in " +
+                 citer(p.journal) + ".damaged, not taken");
+        if (avec_coupe) annoncer(nom + ": " + dit_coupe);
+    }
+    if (haut.trouve)
+        annoncer(nom + ": resuming after " + nom_champ() + " " + citer(haut.texte) + ", at " +
+                 TexteValeurChamp9x46(champ, valeur));
     return -1;
 }
 
@@ -315,6 +359,21 @@ int produire() {
         const std::string quoi = "chip " + std::to_string(numero + 1) +
                                  (a_champ() ? " (" + texte_champ(valeur).substr(0, texte_champ(valeur).size() - 1) + ")"
                                             : "");
+        if (avec_journal) {
+            // Room for the chip's line before it gets its number: a line
+            // that cannot be written once the chip holds the number would
+            // leave that number to be given again.
+            const Resultat pire{false, std::string(RAISON_MAX, ' '), false, 0, false};
+            const size_t taille = ligne_journal(pire).size() + 6u * NbRegistres() + 16;
+            if (const int e = ReserverJournal9x46(taille)) {
+                annoncer("the journal " + citer(production9x46.journal) + " has no room for chip " +
+                         std::to_string(numero + 1) + "'s line: " + std::strerror(e) +
+                         "; the run stops before that chip" +
+                         (a_champ() ? " (" + texte_champ(valeur) + "not given)" : ""));
+                statut = 2;
+                break;
+            }
+        }
         if (automatique) {
             etape(quoi + ": waiting for a chip in the socket");
             if (!attendre_puce()) break;
@@ -332,25 +391,29 @@ int produire() {
             if (!AjouterJournal9x46(ligne_journal(r), &raison)) {
                 annoncer("cannot append to the journal " + citer(production9x46.journal) + ": " + raison +
                          "; the run stops here (chip " + std::to_string(numero) + " " +
-                         (r.verifiee ? "was" : "was not") + " written and verified)");
+                         (r.verifiee ? "was" : "was not") + " written and verified" +
+                         (a_champ() ? "; the journal does not record its " + texte_champ(valeur) +
+                                          "and its line was taken back: keep that chip apart"
+                                    : "") +
+                         ")");
                 statut = 2;
                 break;
             }
         }
+        // The counts are the journal's: a chip that the port failed is a
+        // failed chip there.
+        if (r.verifiee) verifiees++;
+        else echouees++;
+        const uint64_t donne = valeur;
+        if (a_champ() && (r.verifiee || production9x46.sauter)) numeros_epuises = !SuivantChamp9x46(champ, valeur, &valeur);
         if (r.port) {
             en_defaut("chip " + std::to_string(numero) + " not written and verified; the run stops here");
             statut = 2;
             break;
         }
-        const std::string dit = "chip " + std::to_string(numero) + ": " + texte_champ(valeur);
-        if (r.verifiee) {
-            verifiees++;
-            annoncer(dit + "written and verified");
-        } else {
-            echouees++;
-            annoncer(dit + "failed: " + r.raison);
-        }
-        if (a_champ() && (r.verifiee || production9x46.sauter)) numeros_epuises = !SuivantChamp9x46(champ, valeur, &valeur);
+        const std::string dit = "chip " + std::to_string(numero) + ": " + texte_champ(donne);
+        if (r.verifiee) annoncer(dit + "written and verified");
+        else annoncer(dit + "failed: " + r.raison);
         if (automatique && !fin_demandee && !numeros_epuises && (nombre == 0 || verifiees < nombre)) {
             etape("chip " + std::to_string(numero) + ": take it out of the socket");
             attendre_retrait();
