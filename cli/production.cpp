@@ -309,10 +309,12 @@ int preparer_production(int commande) {
     const std::string dit_coupe = nom_champ() + " " + citer(etat.coupee.valeur) +
                                   " may already be on a chip (its journal line was cut short)";
     if (haut.trouve && !p.reprendre) {
-        annoncer(nom + " already records " +
-                 (haut.verifie ? "chips up to " + nom_champ() + " " + citer(haut.texte) + " written and verified"
-                  : haut.coupe ? dit_coupe
-                               : nom_champ() + " " + citer(haut.texte) + ", used up by a chip that failed") +
+        annoncer(nom +
+                 (haut.verifie ? " already records chips up to " + nom_champ() + " " + citer(haut.texte) +
+                                     " written and verified"
+                  : haut.coupe ? ": " + dit_coupe
+                               : " already records " + nom_champ() + " " + citer(haut.texte) +
+                                     ", used up by a chip that failed") +
                  ": --resume goes on after it, or give another journal");
         return 2;
     }

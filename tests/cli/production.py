@@ -10,6 +10,7 @@ Usage: production.py SIMULATOR [PART...]
 import json
 import os
 import re
+import resource
 import signal
 import subprocess
 import sys
@@ -398,8 +399,212 @@ def interrompue(b):
              f"SIGINT: {erreurs[-200:]!r}")
 
 
+SERIE = ["--serial", "16:4:bcd"]
+
+
+def serie_de(b, nom):
+    """The BCD serial number at bytes 16 to 19 of a chip's file."""
+    with open(b.fichier(nom), "rb") as f:
+        return int(f.read()[16:20].hex())
+
+
+def lot(b, *options, entree=None, image="maitre.bin"):
+    """produce with --auto and the serial number at bytes 16 to 19, in BCD,
+    journal lot.jsonl."""
+    return b.lancer("produce", image, "--auto", *SERIE, "--journal", "lot.jsonl", *options, entree=entree)
+
+
+def deux_puces(b, image="maitre.bin"):
+    """Chips 1 and 2, serials 20260001 and 20260002, written and verified."""
+    b.lister(b.fichier("c1.bin"), "none", b.fichier("c2.bin"))
+    statut, sortie, erreurs = lot(b, "--start", "20260001", "--count", "2", image=image)
+    verifier(statut == 0 and erreurs.endswith(lignes("2 chips written and verified, 0 failed; next serial: 20260003")),
+             f"two chips: {statut} {erreurs!r}")
+    with open(b.fichier("lot.jsonl"), "rb") as f:
+        return f.read()
+
+
+def coupee(b):
+    """The journal's last line cut short (only its newline lost, or cut in
+    its middle after the value): that chip was written, so its number counts
+    as used. Without --resume the run is refused and the journal kept as it
+    was; with it, the line is set aside and the next chip gets the next
+    number."""
+    b.fichier("maitre.bin", octets(MAITRE))
+    for quoi, couper in [("its newline alone", lambda t: t[:-1]),
+                         ("in its result", lambda t: t[:t.rindex(b',"result":') + 14])]:
+        for nom in ("c1.bin", "c2.bin", "c3.bin", "lot.jsonl", "lot.jsonl.damaged"):
+            if os.path.exists(b.fichier(nom)):
+                os.remove(b.fichier(nom))
+        journal = couper(deux_puces(b))
+        b.fichier("lot.jsonl", journal)
+        b.lister(b.fichier("c3.bin"))
+        statut, sortie, erreurs = lot(b, "--start", "20260005")
+        verifier((statut, erreurs) == (2, lignes(
+            "journal lot.jsonl: serial 20260002 may already be on a chip (its journal line was cut short): "
+            "--resume goes on after it, or give another journal")), f"{quoi}, without --resume: {statut} {erreurs!r}")
+        with open(b.fichier("lot.jsonl"), "rb") as f:
+            verifier(f.read() == journal and not os.path.exists(b.fichier("lot.jsonl.damaged")),
+                     f"{quoi}: the journal changed by a run refused")
+        statut, sortie, erreurs = lot(b, "--resume", "--count", "1")
+        verifier(statut == 0 and erreurs.startswith(lignes(
+            "journal lot.jsonl: its last line was damaged (cut short, as by a crash while it was written): set "
+            "aside in lot.jsonl.damaged, not taken",
+            "journal lot.jsonl: serial 20260002 may already be on a chip (its journal line was cut short)",
+            "journal lot.jsonl: resuming after serial 20260002, at 20260003")), f"{quoi}: {statut} {erreurs!r}")
+        verifier(lignes("chip 2: serial 20260003 written and verified") in erreurs, f"{quoi}: {erreurs!r}")
+        verifier([serie_de(b, p) for p in ("c1.bin", "c2.bin", "c3.bin")] == [20260001, 20260002, 20260003],
+                 f"{quoi}: the chips' serials")
+        verifier([l["value"] for l in b.lignes_journal("lot.jsonl")] == ["20260001", "20260003"],
+                 f"{quoi}: the journal {b.lignes_journal('lot.jsonl')}")
+        with open(b.fichier("lot.jsonl.damaged"), "rb") as f:
+            verifier(f.read() == journal[journal.index(b"\n") + 1:].rstrip(b"\n") + b"\n", f"{quoi}: the line set aside")
+
+
+def plein(b):
+    """A journal that cannot grow (a file-size limit, as a full disk): the
+    run stops before the chip whose line would not fit, the journal keeps
+    its whole lines alone, and --resume then gives that chip's number to the
+    first chip that gets it."""
+    b.fichier("maitre.bin", octets(MAITRE))
+    avant = deux_puces(b)
+    b.lister(b.fichier("c3.bin"), "none", b.fichier("c4.bin"))
+    env = b.env()
+    del env["EEPROM9X46_SIM_LOG"]  # the bench's own log would meet the limit first
+
+    def limiter():
+        # Room for a third line's first 100 bytes.
+        resource.setrlimit(resource.RLIMIT_FSIZE, (len(avant) + 100, resource.RLIM_INFINITY))
+    r = subprocess.run([b.simulateur, "produce", "maitre.bin", "--auto", *SERIE, "--journal", "lot.jsonl",
+                        "--resume"], stdin=subprocess.DEVNULL, capture_output=True, env=env, cwd=b.dossier,
+                       timeout=60, start_new_session=True, preexec_fn=limiter)
+    erreurs = r.stderr.decode()
+    verifier(r.returncode == 2 and erreurs == lignes(
+        "journal lot.jsonl: resuming after serial 20260002, at 20260003",
+        "the journal lot.jsonl has no room for chip 3's line: File too large; the run stops before that chip "
+        "(serial 20260003 not given)",
+        "0 chips written and verified, 0 failed; next serial: 20260003"), f"full: {r.returncode} {erreurs!r}")
+    with open(b.fichier("lot.jsonl"), "rb") as f:
+        verifier(f.read() == avant, "full: the journal changed")
+    verifier(not os.path.exists(b.fichier("c3.bin")), "full: the third chip was powered")
+    statut, sortie, erreurs = lot(b, "--resume", "--count", "2")
+    verifier(statut == 0 and "journal lot.jsonl: resuming after serial 20260002, at 20260003" in erreurs,
+             f"room again: {statut} {erreurs!r}")
+    verifier([serie_de(b, p) for p in ("c1.bin", "c2.bin", "c3.bin", "c4.bin")] ==
+             [20260001, 20260002, 20260003, 20260004], "room again: the chips' serials")
+    verifier([(l["chip"], l["value"]) for l in b.lignes_journal("lot.jsonl")] ==
+             [(1, "20260001"), (2, "20260002"), (3, "20260003"), (4, "20260004")], "room again: the journal")
+
+
+def sauter(b):
+    """--skip-failed: a failed chip uses up its number, and --resume with it
+    goes on after the highest number the journal records, failed or not;
+    without --resume such a journal is refused."""
+    b.fichier("maitre.bin", octets(MAITRE))
+    b.lister("locked " + b.fichier("c1.bin"))
+    statut, sortie, erreurs = b.lancer("produce", "maitre.bin", *SERIE, "--start", "100", "--journal", "lot.jsonl",
+                                       "--skip-failed", entree=b"\n")
+    verifier(statut == 1 and lignes(f"chip 1: serial 100 failed: {PUCE} is locked: it refused the first write (it "
+                                    "never showed busy and kept its content)") in erreurs and
+             erreurs.endswith(lignes("0 chips written and verified, 1 failed; next serial: 101")),
+             f"the locked chip: {statut} {erreurs!r}")
+    statut, sortie, erreurs = b.lancer("produce", "maitre.bin", *SERIE, "--start", "100", "--journal", "lot.jsonl",
+                                       "--skip-failed")
+    verifier((statut, erreurs) == (2, lignes(
+        "journal lot.jsonl already records serial 100, used up by a chip that failed: --resume goes on after it, "
+        "or give another journal")), f"without --resume: {statut} {erreurs!r}")
+    b.lister(b.fichier("c2.bin"))
+    statut, sortie, erreurs = b.lancer("produce", "maitre.bin", *SERIE, "--journal", "lot.jsonl", "--resume",
+                                       "--skip-failed", "--count", "1", entree=b"\n")
+    verifier(statut == 0 and erreurs.startswith(lignes("journal lot.jsonl: resuming after serial 100, at 101")) and
+             lignes("chip 2: serial 101 written and verified") in erreurs, f"--resume: {statut} {erreurs!r}")
+    verifier(serie_de(b, "c2.bin") == 101, "--resume: the second chip's serial")
+    verifier([(l["value"], l["result"]) for l in b.lignes_journal("lot.jsonl")] ==
+             [("100", "failed"), ("101", "written and verified")], "--resume: the journal")
+
+
+def differente(b):
+    """An NMC9306 in the socket under an NMC9346 image: it takes the 64
+    writes on its 16 registers, so all but the last 16 differ after writing.
+    The journal records the registers that differ and the CRC-32 of what was
+    read back, not of the image."""
+    b.fichier("maitre.bin", octets(MAITRE))
+    b.reglages["EEPROM9X46_SIM_CHIP"] = "9306"
+    b.lister(b.fichier("c1.bin"))
+    statut, sortie, erreurs = b.lancer("produce", "maitre.bin", "--serial", "16:2", "--start", "1001",
+                                       "--journal", "run.jsonl", entree=b"\n")
+    verifier(statut == 1 and lignes(f"chip 1: serial 1001 failed: {PUCE} differs from the image in 48 registers "
+                                    "after writing (a locked or faulty chip, or another type)") in erreurs,
+             f"a 9306: {statut} {erreurs!r}")
+    # Each of its 16 registers holds the last of the four image registers that land on it: 48 to 63.
+    lu = octets(MAITRE[48:] * 4)
+    with open(b.fichier("c1.bin"), "rb") as f:
+        verifier(f.read() == octets(MAITRE[48:]), "a 9306: its content")
+    ligne, = b.lignes_journal()
+    faux = journal_attendu(ligne, 1, "1001", "failed", ligne.get("written"), lu)
+    verifier(not faux and ligne["differ"] == list(range(48)) and "differs from the image in 48" in ligne["reason"],
+             f"a 9306: {faux} {ligne}")
+
+
+def noms(b):
+    """Names and values the journal must take through JSON: a backslash and
+    bytes that are not UTF-8 in the image's name are escaped, the file stays
+    UTF-8 for any reader, and --resume takes it back."""
+    for image, dans_json in [("a\\b.bin", b'"image":"a\\\\b.bin"'),
+                             (os.fsdecode(b"ma\xffi\xc3tre\xc3\xa9.bin"), b'"image":"ma\\u00ffi\\u00c3tre\xc3\xa9.bin"')]:
+        for nom in ("c1.bin", "c2.bin", "c3.bin", "lot.jsonl"):
+            if os.path.exists(b.fichier(nom)):
+                os.remove(b.fichier(nom))
+        b.fichier(image, octets(MAITRE))
+        journal = deux_puces(b, image)
+        verifier(journal.count(dans_json) == 2, f"{image!r}: {journal!r}")
+        verifier([json.loads(l)["chip"] for l in journal.decode("utf-8").splitlines()] == [1, 2],
+                 f"{image!r}: not JSON Lines")
+        b.lister(b.fichier("c3.bin"))
+        statut, sortie, erreurs = lot(b, "--resume", "--count", "1", image=image)
+        verifier(statut == 0 and "resuming after serial 20260002, at 20260003" in erreurs,
+                 f"{image!r}: --resume {statut} {erreurs!r}")
+
+
+def etrangers(b):
+    """Journals whose fields and values are not what this program writes:
+    refused with the value quoted (a NUL or a byte after the number is no
+    number; escapes never reach the terminal raw)."""
+    b.fichier("maitre.bin", octets(MAITRE))
+    debut = '{"journal":"eeprom9x46 production","chip":1,"time":"2026-12-25T06:19:33Z","adapter":"parport",' \
+            '"port":null,"type":"NMC9346","org":16,"image":"maitre.bin",'
+    fin = ',"result":"written and verified","reason":null,"written":64,"differ":[],"crc32":"7da8e117"}\n'
+    for champs, options, dit in [
+            ('"field":"serial","value":"5\\u0000junk"', ["--resume"],
+             "journal lot.jsonl: its serial '5\\000junk' in line 1 does not fit the field"),
+            ('"field":"serial","value":"5junk"', ["--resume"],
+             "journal lot.jsonl: its serial '5junk' in line 1 does not fit the field"),
+            ('"field":"serial","value":"\\u001b[2J5"', ["--resume"],
+             "journal lot.jsonl: its serial '\\033[2J5' in line 1 does not fit the field"),
+            ('"field":"\\u001b]0;t\\u0007","value":"5"', ["--resume"],
+             "journal lot.jsonl records \\033]0;t\\007 values; this run writes serial values: another journal, or "
+             "the same field"),
+            ('"field":"serial","value":"\\u009b5"', ["--start", "1"],
+             "journal lot.jsonl: its serial '\\2335' in line 1 does not fit the field")]:
+        contenu = (debut + champs + fin).encode()
+        b.fichier("lot.jsonl", contenu)
+        statut, sortie, erreurs = b.lancer("produce", "maitre.bin", *SERIE, "--journal", "lot.jsonl", *options)
+        verifier((statut, erreurs) == (2, lignes(dit)), f"{champs}: {statut} {erreurs!r}")
+        with open(b.fichier("lot.jsonl"), "rb") as f:
+            verifier(f.read() == contenu, f"{champs}: the journal changed")
+    # A damaged line that cannot be set aside: the journal's name quoted.
+    nom = "x\x1b]0;t\x07.jsonl"
+    b.fichier(nom, (debut + '"field":"serial","value":"5"' + fin)[:-9].encode())
+    os.mkdir(b.fichier(nom + ".damaged"))
+    statut, sortie, erreurs = b.lancer("produce", "maitre.bin", *SERIE, "--journal", nom, "--resume")
+    verifier(statut == 2 and erreurs.startswith(
+        f"{NOM}: cannot use journal x\\033]0;t\\007.jsonl: its last line is damaged and cannot be set aside in "
+        "x\\033]0;t\\007.jsonl.damaged: "), f"set aside: {statut} {erreurs!r}")
+
+
 def main():
-    parties = [differences, registres, cinq, verrouillee, reprise, formes, refus, interrompue]
+    parties = [differences, registres, cinq, verrouillee, reprise, formes, refus, interrompue, coupee, plein, sauter,
+               differente, noms, etrangers]
     return executer({p.__name__: p for p in parties}, Banc, "production")
 
 
