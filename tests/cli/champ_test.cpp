@@ -69,4 +69,51 @@ TEST(Champ, ValeursEtSuivants) {
         EXPECT_FALSE(LireValeurChamp9x46(mac, faux, &v)) << faux;
 }
 
+// A --count whose last chip takes the field's last number fits; one more
+// does not.
+TEST(Champ, UnNombreQuiRemplitLeChamp) {
+    struct Cas {
+        const char* serie;
+        const char* mac;
+        const char* debut;
+        const char* pas;
+        uint64_t nb_puces;
+        bool pris;
+    };
+    const Cas cas[] = {
+        {"0:1", nullptr, "250", nullptr, 6, true},  // 250 to 255
+        {"0:1", nullptr, "250", nullptr, 7, false},
+        {"0:2:bcd", nullptr, "9990", "3", 4, true},  // 9990, 9993, 9996, 9999
+        {"0:2:bcd", nullptr, "9990", "3", 5, false},
+        {"0:1", nullptr, "255", nullptr, 1, true},
+        {"0:1", nullptr, "255", nullptr, 2, false},
+        {nullptr, "0", "ff:ff:ff:ff:ff:fd", "2", 2, true},
+        {nullptr, "0", "ff:ff:ff:ff:ff:fd", "2", 3, false},
+        {"0:8", nullptr, "0", "0xFFFFFFFFFFFFFFFF", 2, true},  // 0 and the largest
+        {"0:8", nullptr, "1", "0xFFFFFFFFFFFFFFFF", 2, false},
+    };
+    for (const Cas& c : cas) {
+        Champ9x46 champ;
+        std::string raison;
+        EXPECT_EQ(PreparerChamp9x46(c.serie, c.mac, c.debut, c.pas, 128, c.nb_puces, &champ, &raison), c.pris)
+            << (c.serie ? c.serie : c.mac) << " from " << c.debut << ", " << c.nb_puces << " chips: " << raison;
+    }
+}
+
+// A value read back from a journal: a NUL in it, or anything after the
+// number, is no value.
+TEST(Champ, ValeurLueDUnFichier) {
+    const Champ9x46 serie = preparer("0:4", nullptr, "1");
+    const Champ9x46 mac = preparer(nullptr, "0", "00:11:22:33:44:55");
+    uint64_t v = 0;
+    EXPECT_TRUE(LireValeurChamp9x46(serie, std::string("20260003"), &v));
+    EXPECT_EQ(v, 20260003u);
+    EXPECT_TRUE(LireValeurChamp9x46(mac, std::string("00:11:22:33:44:55"), &v));
+    EXPECT_EQ(v, 0x001122334455u);
+    for (const std::string& faux : {std::string("5\0junk", 6), std::string("5\0", 2), std::string("5junk"),
+                                    std::string("5 "), std::string("")})
+        EXPECT_FALSE(LireValeurChamp9x46(serie, faux, &v)) << faux;
+    EXPECT_FALSE(LireValeurChamp9x46(mac, std::string("00:11:22:33:44:55\0x", 19), &v));
+}
+
 }  // namespace
