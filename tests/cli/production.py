@@ -501,6 +501,18 @@ def sauter(b):
     goes on after the highest number the journal records, failed or not;
     without --resume such a journal is refused."""
     b.fichier("maitre.bin", octets(MAITRE))
+    # Without it, the number of a chip that failed is the next chip's, after a --resume too.
+    b.lister(b.fichier("a1.bin"), "locked " + b.fichier("a2.bin"))
+    statut, sortie, erreurs = b.lancer("produce", "maitre.bin", *SERIE, "--start", "100", "--journal", "a.jsonl",
+                                       entree=b"\n\n")
+    verifier(statut == 1 and erreurs.endswith(lignes("1 chip written and verified, 1 failed; next serial: 101")),
+             f"a failed chip: {statut} {erreurs!r}")
+    b.lister(b.fichier("a3.bin"))
+    statut, sortie, erreurs = b.lancer("produce", "maitre.bin", *SERIE, "--journal", "a.jsonl", "--resume",
+                                       "--count", "1", entree=b"\n")
+    verifier(statut == 0 and erreurs.startswith(lignes("journal a.jsonl: resuming after serial 100, at 101")) and
+             serie_de(b, "a3.bin") == 101, f"--resume after a failed chip: {statut} {erreurs!r}")
+
     b.lister("locked " + b.fichier("c1.bin"))
     statut, sortie, erreurs = b.lancer("produce", "maitre.bin", *SERIE, "--start", "100", "--journal", "lot.jsonl",
                                        "--skip-failed", entree=b"\n")
