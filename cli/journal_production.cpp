@@ -176,24 +176,39 @@ bool des_notres(const std::string& ligne, std::map<std::string, std::string>* ch
 }
 
 
-// The damaged line kept in nom.damaged, after what that file already holds.
-int mettre_de_cote(const char* nom, const std::string& ligne) {
+// What nom.damaged holds: 0 (nothing where there is no such file), or the
+// failure.
+int lire_cote(const char* nom, std::string* contenu) {
     const std::string cote = std::string(nom) + ".damaged";
-    std::string contenu;
     int erreur = 0;
     const int fd = disque_ouvrir_lecture(cote.c_str(), &erreur);
-    if (fd >= 0) {
-        char tampon[4096];
-        ssize_t n;
-        while ((n = read(fd, tampon, sizeof tampon)) > 0 && contenu.size() < TAILLE_MAX)
-            contenu.append(tampon, static_cast<size_t>(n));
-        close(fd);
-    } else if (erreur != ENOENT) {
-        return erreur;
-    }
+    if (fd < 0) return erreur == ENOENT ? 0 : erreur;
+    char tampon[4096];
+    ssize_t n;
+    while ((n = read(fd, tampon, sizeof tampon)) > 0 && contenu->size() < TAILLE_MAX)
+        contenu->append(tampon, static_cast<size_t>(n));
+    close(fd);
+    return 0;
+}
+
+// The damaged line kept in nom.damaged, after what that file already holds.
+int mettre_de_cote(const char* nom, const std::string& ligne) {
+    std::string contenu;
+    if (const int e = lire_cote(nom, &contenu)) return e;
     contenu += ligne;
     if (contenu.back() != '\n') contenu += '\n';
+    const std::string cote = std::string(nom) + ".damaged";
     return disque_remplacer(cote.c_str(), contenu.data(), contenu.size(), 0, nullptr);
+}
+
+// What a damaged line (without its newline) still gives of its chip's
+// field and value, each whole or not at all.
+ValeurJournal9x46 ce_que_dit(const std::string& ligne, unsigned long numero) {
+    std::map<std::string, std::string> vus;
+    if (des_notres(ligne, &vus)) return {numero, vus["field"], vus["value"], vus["result"] == "written and verified"};
+    ValeurJournal9x46 v{numero, chaine_coupee(ligne, "field"), chaine_coupee(ligne, "value"), false};
+    if (v.champ.empty()) v.valeur.clear();
+    return v;
 }
 
 }  // namespace
@@ -224,7 +239,7 @@ std::string ChaineJson9x46(const std::string& texte) {
 }
 
 int OuvrirJournal9x46(const char* nom, EtatJournal9x46* etat, std::string* raison) {
-    *etat = EtatJournal9x46{0, {}, false, {0, "", "", false}};
+    *etat = EtatJournal9x46{0, {}, false, {0, "", "", false}, {}};
     a_mettre_de_cote.clear();
     // Walked once; a new journal made in the folder held, never by name again.
     PlaceDisque place;
@@ -298,20 +313,29 @@ int OuvrirJournal9x46(const char* nom, EtatJournal9x46* etat, std::string* raiso
             nom_journal = nom;
             etat->mise_de_cote = true;
             // Its chip was worked on: what it still says of its number.
-            std::map<std::string, std::string> vus;
-            const std::string sans_fin = entiere ? ligne.substr(0, ligne.size() - 1) : ligne;
-            if (des_notres(sans_fin, &vus)) {
-                etat->coupee = {l + 1, vus["field"], vus["value"], vus["result"] == "written and verified"};
-            } else {
-                etat->coupee = {l + 1, chaine_coupee(sans_fin, "field"), chaine_coupee(sans_fin, "value"), false};
-                if (etat->coupee.champ.empty()) etat->coupee.valeur.clear();
-            }
+            etat->coupee = ce_que_dit(entiere ? ligne.substr(0, ligne.size() - 1) : ligne, l + 1);
             break;
         }
         bon += ligne.size();
         etat->nb_puces = std::strtoul(champs["chip"].c_str(), nullptr, 10);
         if (!champs["value"].empty())
             etat->valeurs.push_back({l + 1, champs["field"], champs["value"], champs["result"] == "written and verified"});
+    }
+    // The lines set aside before: their chips may hold their numbers too,
+    // whether or not a run went on after them.
+    std::string cote;
+    if (const int e = lire_cote(nom, &cote)) {
+        close(fd);
+        *raison = "its damaged lines in " + citer(nom) + ".damaged cannot be read: " + disque_texte(e);
+        return 2;
+    }
+    unsigned long numero = 0;
+    for (size_t a = 0; a < cote.size();) {
+        size_t b = cote.find('\n', a);
+        if (b == std::string::npos) b = cote.size();
+        const ValeurJournal9x46 v = ce_que_dit(cote.substr(a, b - a), ++numero);
+        if (!v.valeur.empty()) etat->anciennes.push_back(v);
+        a = b + 1;
     }
     fd_journal = fd;
     return 0;

@@ -24,6 +24,9 @@ struct EtatJournal9x46 {
     // That line's field and value where it still gives them whole (valeur
     // empty otherwise): its chip was worked on, so its number may be on it.
     ValeurJournal9x46 coupee;
+    // The same of each line set aside before in nom.damaged (its line
+    // there), where it gives a value.
+    std::vector<ValeurJournal9x46> anciennes;
 };
 
 // Opens (creating it) and locks the journal nom, reads it whole: every line

@@ -302,11 +302,16 @@ int preparer_production(int commande) {
         }
         if (!haut.trouve || n > haut.n) haut = {true, n, v.valeur, v.verifiee, false};
     }
-    uint64_t coupe = 0;
-    const bool avec_coupe = a_champ() && etat.mise_de_cote && etat.coupee.champ == nom_champ() &&
-                            LireValeurChamp9x46(champ, etat.coupee.valeur, &coupe);
-    if (avec_coupe && (!haut.trouve || coupe >= haut.n)) haut = {true, coupe, etat.coupee.valeur, false, true};
-    const std::string dit_coupe = nom_champ() + " " + citer(etat.coupee.valeur) +
+    // The lines cut short, this one and those set aside before: only what
+    // is this field's value counts, the rest is no crash of this run's.
+    std::vector<ValeurJournal9x46> coupees = a_champ() ? etat.anciennes : std::vector<ValeurJournal9x46>{};
+    if (a_champ() && etat.mise_de_cote) coupees.push_back(etat.coupee);
+    for (const ValeurJournal9x46& v : coupees) {
+        uint64_t n = 0;
+        if (v.champ == nom_champ() && LireValeurChamp9x46(champ, v.valeur, &n) && (!haut.trouve || n > haut.n))
+            haut = {true, n, v.valeur, false, true};
+    }
+    const std::string dit_coupe = nom_champ() + " " + citer(haut.texte) +
                                   " may already be on a chip (its journal line was cut short)";
     if (haut.trouve && !p.reprendre) {
         annoncer(nom +
@@ -341,8 +346,8 @@ int preparer_production(int commande) {
         }
         annoncer(nom + ": its last line was damaged (cut short, as by a crash while it was written): set aside in " +
                  citer(p.journal) + ".damaged, not taken");
-        if (avec_coupe) annoncer(nom + ": " + dit_coupe);
     }
+    if (haut.coupe) annoncer(nom + ": " + dit_coupe);
     if (haut.trouve)
         annoncer(nom + ": resuming after " + nom_champ() + " " + citer(haut.texte) + ", at " +
                  TexteValeurChamp9x46(champ, valeur));

@@ -130,7 +130,8 @@ TEST_F(Journal, UneLigneQuiNePeutEtreAjouteeEstReprise) {
 
 // A damaged last line: what it still gives whole of its field and value,
 // nothing where the value itself is cut; it stays in the journal until the
-// run goes ahead, then moves to the side file.
+// run goes ahead, then moves to the side file, where the next opening
+// still finds it.
 TEST_F(Journal, CeQueDitUneLigneCoupee) {
     const std::string entiere = ligne(1, "20260001") + "\n";
     const std::string l2 = ligne(2, "20260002", "failed");
@@ -168,6 +169,16 @@ TEST_F(Journal, CeQueDitUneLigneCoupee) {
         EXPECT_EQ(lire(nom), entiere);
         const std::string cote = c.fin.back() == '\n' ? c.fin : c.fin + "\n";
         EXPECT_EQ(lire(nom + ".damaged"), cote);
+        FermerJournal9x46();
+        // Opened again: the line set aside still gives its value.
+        ASSERT_EQ(OuvrirJournal9x46(nom.c_str(), &etat, &raison), 0) << raison;
+        EXPECT_FALSE(etat.mise_de_cote);
+        ASSERT_EQ(etat.anciennes.size(), c.valeur.empty() ? 0u : 1u) << c.fin;
+        if (!c.valeur.empty()) {
+            EXPECT_EQ(etat.anciennes[0].ligne, 1u);
+            EXPECT_EQ(etat.anciennes[0].champ, c.champ);
+            EXPECT_EQ(etat.anciennes[0].valeur, c.valeur);
+        }
         FermerJournal9x46();
         std::remove((nom + ".damaged").c_str());
     }

@@ -446,10 +446,18 @@ def coupee(b):
         with open(b.fichier("lot.jsonl"), "rb") as f:
             verifier(f.read() == journal and not os.path.exists(b.fichier("lot.jsonl.damaged")),
                      f"{quoi}: the journal changed by a run refused")
-        statut, sortie, erreurs = lot(b, "--resume", "--count", "1")
-        verifier(statut == 0 and erreurs.startswith(lignes(
+        # A run that sets the line aside and ends before any chip: the number stays used.
+        statut, sortie, erreurs = b.lancer("produce", "maitre.bin", *SERIE, "--journal", "lot.jsonl", "--resume",
+                                           entree=b"q\n")
+        verifier(statut == 0 and erreurs == lignes(
             "journal lot.jsonl: its last line was damaged (cut short, as by a crash while it was written): set "
             "aside in lot.jsonl.damaged, not taken",
+            "journal lot.jsonl: serial 20260002 may already be on a chip (its journal line was cut short)",
+            "journal lot.jsonl: resuming after serial 20260002, at 20260003",
+            "chip 2 (serial 20260003): put it in the socket, then press Enter (q or Ctrl-D ends the run)",
+            "0 chips written and verified, 0 failed; next serial: 20260003"), f"{quoi}: {statut} {erreurs!r}")
+        statut, sortie, erreurs = lot(b, "--resume", "--count", "1")
+        verifier(statut == 0 and erreurs.startswith(lignes(
             "journal lot.jsonl: serial 20260002 may already be on a chip (its journal line was cut short)",
             "journal lot.jsonl: resuming after serial 20260002, at 20260003")), f"{quoi}: {statut} {erreurs!r}")
         verifier(lignes("chip 2: serial 20260003 written and verified") in erreurs, f"{quoi}: {erreurs!r}")
@@ -604,14 +612,24 @@ def etrangers(b):
         verifier((statut, erreurs) == (2, lignes(dit)), f"{champs}: {statut} {erreurs!r}")
         with open(b.fichier("lot.jsonl"), "rb") as f:
             verifier(f.read() == contenu, f"{champs}: the journal changed")
-    # A damaged line that cannot be set aside: the journal's name quoted.
+    # A damaged line that cannot be set aside, a side file that cannot be
+    # read: the journal's name quoted, the journal kept.
     nom = "x\x1b]0;t\x07.jsonl"
-    b.fichier(nom, (debut + '"field":"serial","value":"5"' + fin)[:-9].encode())
-    os.mkdir(b.fichier(nom + ".damaged"))
-    statut, sortie, erreurs = b.lancer("produce", "maitre.bin", *SERIE, "--journal", nom, "--resume")
-    verifier(statut == 2 and erreurs.startswith(
-        f"{NOM}: cannot use journal x\\033]0;t\\007.jsonl: its last line is damaged and cannot be set aside in "
-        "x\\033]0;t\\007.jsonl.damaged: "), f"set aside: {statut} {erreurs!r}")
+    coupe = (debut + '"field":"serial","value":"5"' + fin)[:-9].encode()
+    for faire, dit in [
+            (lambda c: os.symlink("nowhere/side", c), "its last line is damaged and cannot be set aside in "
+                                                      "x\\033]0;t\\007.jsonl.damaged: "),
+            (os.mkdir, "its damaged lines in x\\033]0;t\\007.jsonl.damaged cannot be read: ")]:
+        b.fichier(nom, coupe)
+        cote = b.fichier(nom + ".damaged")
+        if os.path.islink(cote):
+            os.remove(cote)
+        faire(cote)
+        statut, sortie, erreurs = b.lancer("produce", "maitre.bin", *SERIE, "--journal", nom, "--resume")
+        verifier(statut == 2 and erreurs.startswith(f"{NOM}: cannot use journal x\\033]0;t\\007.jsonl: {dit}"),
+                 f"set aside: {statut} {erreurs!r}")
+        with open(b.fichier(nom), "rb") as f:
+            verifier(f.read() == coupe, "set aside: the journal changed")
 
 
 def main():
