@@ -288,6 +288,29 @@ TEST_F(Gpio, AFailedLineCallIsKeptForTheLinkToSay) {
     EXPECT_EQ(FermerAdaptateur9x46(), 1);
 }
 
+// Each line state lasts its 2 us and DO is read 2 us after the state before
+// it, on the record's clock: the slowest part, the NMC9306 at 250 kHz, wants
+// SK high and low 1 us each and gives DO up to 2 us after SK rises.
+TEST_F(Gpio, EachLineStateIsHeldTwoMicrosecondsOnTheRecordedClock) {
+    prendre(*TypeDeNom9x46("9306", 16));
+    modele::ecrire_contenu(3, 0x5AA5);
+    faux::compter_le_temps(100);
+    const uint64_t avant = faux::nb_ecritures(), lus = faux::nb_lectures();
+    uint16_t valeur = 0;
+    EXPECT_EQ(ReadRepond(3, &valeur), 1);
+    EXPECT_EQ(valeur, 0x5AA5);
+    Commande(ENABLE);
+    Write(7, 0x0180);
+    EXPECT_EQ(AttendrePrete(), 1);
+    EXPECT_EQ(modele::contenu(7), 0x0180);
+    // A frame of line sets, and reads among them.
+    EXPECT_GT(faux::nb_ecritures() - avant, 100u);
+    EXPECT_GT(faux::nb_lectures() - lus, 16u);
+    EXPECT_GE(faux::tenue_min_ns(), 2000);
+    EXPECT_GE(faux::lecture_min_ns(), 2000);
+    sans_defaut();
+}
+
 // DO where no part drives it, by the board's pull (a Raspberry Pi's GPIO 23
 // is pulled down at power-on; a fitted resistor pulls up) and by how the
 // kernel takes the pull-up asked of the pad: applied; unknown to a kernel
@@ -508,6 +531,73 @@ INSTANTIATE_TEST_SUITE_P(
               ""}),
     [](const ::testing::TestParamInfo<Refus>& i) { return std::string(i.param.nom); });
 
+// What -p takes, and nothing else: the forms alone, before anything is
+// looked at.
+TEST(GpioChoix, OnlyAGpioChipsNodeOrName) {
+    for (const char* oui : {"/dev/gpiochip0", "/dev/gpiochip12", "gpiochip0", "gpiochip57", "/dev/gpiochip99999"})
+        EXPECT_TRUE(gpio::choix_valide(oui)) << oui;
+    for (const char* non : {"", "/dev/gpiochip", "gpiochip", "/dev/gpiochip01", "/dev/gpiochip0/", "/dev//gpiochip0",
+                            "/dev/gpiochip0x", "/dev/gpiochip-1", "/dev/gpiochip 0", "/dev/gpiochip123456",
+                            "dev/gpiochip0", "../dev/gpiochip0", "/dev/../dev/gpiochip0", "/dev/ttyS0",
+                            "/dev/watchdog", "/root/secret.txt", "/sys/bus/gpio/devices/gpiochip0", "GPIOCHIP0"})
+        EXPECT_FALSE(gpio::choix_valide(non)) << non;
+    EXPECT_FALSE(gpio::choix_valide(nullptr));
+}
+
+// The emulation's requests as the kernel's linehandle_create checks their
+// flags: a bad combination is EINVAL, and a kernel before 5.5 knows no bias.
+TEST(GpioNoyau, TheRequestsFlagsAsTheKernelChecksThem) {
+    struct Cas {
+        uint32_t drapeaux;
+        faux::Biais biais;
+        int attendu;      // errno, 0 when taken
+        uint32_t infos;   // what lineinfo then shows, beyond KERNEL
+    };
+    const uint32_t ENTREE = GPIOHANDLE_REQUEST_INPUT, SORTIE = GPIOHANDLE_REQUEST_OUTPUT;
+    const uint32_t HAUT = GPIOHANDLE_REQUEST_BIAS_PULL_UP, BAS = GPIOHANDLE_REQUEST_BIAS_PULL_DOWN;
+    const uint32_t LIBRE = GPIOHANDLE_REQUEST_BIAS_DISABLE;
+    const uint32_t DRAIN = GPIOHANDLE_REQUEST_OPEN_DRAIN, SOURCE = GPIOHANDLE_REQUEST_OPEN_SOURCE;
+    const Cas cas[] = {
+        {ENTREE, faux::Biais::applique, 0, 0},
+        {ENTREE | HAUT, faux::Biais::applique, 0, GPIOLINE_FLAG_BIAS_PULL_UP},
+        {ENTREE | BAS, faux::Biais::applique, 0, GPIOLINE_FLAG_BIAS_PULL_DOWN},
+        {SORTIE | LIBRE, faux::Biais::applique, 0, GPIOLINE_FLAG_IS_OUT | GPIOLINE_FLAG_BIAS_DISABLE},
+        {SORTIE | DRAIN, faux::Biais::applique, 0, GPIOLINE_FLAG_IS_OUT | GPIOLINE_FLAG_OPEN_DRAIN},
+        {GPIOHANDLE_REQUEST_ACTIVE_LOW, faux::Biais::applique, 0, GPIOLINE_FLAG_ACTIVE_LOW},
+        // A driver that cannot pull: taken, and shown as asked.
+        {ENTREE | HAUT, faux::Biais::ignore, 0, GPIOLINE_FLAG_BIAS_PULL_UP},
+        {ENTREE | SORTIE, faux::Biais::applique, EINVAL, 0},
+        {SORTIE | DRAIN | SOURCE, faux::Biais::applique, EINVAL, 0},
+        {ENTREE | DRAIN, faux::Biais::applique, EINVAL, 0},
+        {HAUT, faux::Biais::applique, EINVAL, 0},
+        {ENTREE | HAUT | BAS, faux::Biais::applique, EINVAL, 0},
+        {ENTREE | LIBRE | HAUT, faux::Biais::applique, EINVAL, 0},
+        {1u << 8, faux::Biais::applique, EINVAL, 0},
+        {ENTREE | HAUT, faux::Biais::inconnu, EINVAL, 0},
+        {ENTREE, faux::Biais::inconnu, 0, 0},
+    };
+    for (const Cas& c : cas) {
+        faux::Puce pi = faux::puce_pi(0);
+        pi.biais = c.biais;
+        faux::installer({pi}, faux::Socle{});
+        const int puce = open("/dev/gpiochip0", O_RDWR | O_CLOEXEC);
+        ASSERT_GE(puce, 0);
+        gpiohandle_request r{};
+        r.lineoffsets[0] = 5;
+        r.lines = 1;
+        r.flags = c.drapeaux;
+        const int statut = ioctl(puce, GPIO_GET_LINEHANDLE_IOCTL, &r);
+        EXPECT_EQ(statut == 0 ? 0 : errno, c.attendu) << "flags " << c.drapeaux;
+        gpioline_info info{};
+        info.line_offset = 5;
+        ASSERT_EQ(ioctl(puce, GPIO_GET_LINEINFO_IOCTL, &info), 0);
+        EXPECT_EQ(info.flags, c.attendu ? 0u : GPIOLINE_FLAG_KERNEL | c.infos) << "flags " << c.drapeaux;
+        if (statut == 0) close(r.fd);
+        close(puce);
+    }
+    faux::retirer();
+}
+
 // --pins as it is read.
 struct Cas {
     const char* texte;
@@ -563,13 +653,19 @@ TEST(GpioListe, EachChipWithItsLabelAndLineCount) {
     faux::Puce b{1, "raspberrypi-exp-gpio", std::vector<faux::Ligne>(8)};
     faux::Puce c = faux::puce_pi(2);
     c.errno_ouvrir = EACCES;
-    faux::installer({b, a, c}, faux::Socle{});
+    faux::Puce d = faux::puce_pi(3);
+    d.nature = faux::Nature::serie;
+    faux::installer({b, d, a, c}, faux::Socle{});
     char texte[1024];
-    EXPECT_EQ(gpio::lister_texte(texte, sizeof texte), 3);
+    EXPECT_EQ(gpio::lister_texte(texte, sizeof texte), 4);
     EXPECT_STREQ(texte,
                  "gpio at /dev/gpiochip0 (pinctrl-bcm2711, 58 lines): may be opened\n"
                  "gpio at /dev/gpiochip1 (raspberrypi-exp-gpio, 8 lines): may be opened\n"
-                 "gpio at /dev/gpiochip2: not for this user (join the group that owns it, see the README)\n");
+                 "gpio at /dev/gpiochip2: not for this user (join the group that owns it, see the README)\n"
+                 "gpio at /dev/gpiochip3: not a GPIO chip (left unopened)\n");
+    // The serial port under a chip's name was looked at, never opened.
+    for (const std::string& l : faux::journal())
+        EXPECT_EQ(l.rfind("open /dev/gpiochip3 O_RDWR", 0), std::string::npos) << l;
     faux::installer({}, faux::Socle{});
     EXPECT_EQ(gpio::lister_texte(texte, sizeof texte), 0);
     EXPECT_STREQ(texte, "");
