@@ -213,7 +213,7 @@ int ouvrir(const char* choix, char* message, size_t taille) {
             "as offsets or names that 'gpioinfo' lists",
             message, taille);
     const std::string nom = choix ? nom_de_puce(choix) : nom_de_puce(PUCE_USUELLE);
-    // A form -p does not take goes no further than its words.
+    // Any path but a chip's node goes no further than its words.
     const std::string dev = nom.empty() ? std::string(choix) : "/dev/" + nom;
     const char* chemin = dev.c_str();
     noyau_gpio::Puce p;
@@ -477,7 +477,15 @@ int regler(const char* option, const char* valeur, char* message, size_t taille)
     return regler_broches(valeur, message, taille);
 }
 
-bool choix_valide(const char* choix) { return !nom_de_puce(choix).empty(); }
+// The chip's name, or a path from the root, printable: the open takes only
+// a GPIO chip's node or name, and refuses the rest in its own words.
+bool choix_valide(const char* choix) {
+    if (!nom_de_puce(choix).empty()) return true;
+    if (!choix || choix[0] != '/' || std::strlen(choix) >= 4096) return false;
+    for (const char* c = choix; *c; c++)
+        if (*c <= ' ' || *c > '~') return false;
+    return true;
+}
 
 int defaut(char* appel, size_t taille) {
     if (erreur_lignes && appel && taille) std::snprintf(appel, taille, "%s", appel_en_defaut);

@@ -52,9 +52,10 @@ int lister_texte(char* texte, size_t taille);
 // The row's regler: --pins ("pins") alone.
 int regler(const char* option, const char* valeur, char* message, size_t taille);
 
-// Whether choix has the form -p takes: /dev/gpiochipN, or gpiochipN, the
-// name the kernel gives the chip under /sys/bus/gpio/devices. Nothing else
-// is looked at, so that a path is refused alike whether it exists or not.
+// Whether choix has the form -p takes: gpiochipN, the name the kernel gives
+// the chip under /sys/bus/gpio/devices, or a path from the root, printable.
+// The open takes only /dev/gpiochipN or that name, and refuses any other
+// path in the same words whether it exists or not, without looking at it.
 bool choix_valide(const char* choix);
 
 // The first line call that failed since the chip was taken: its errno and,

@@ -531,17 +531,35 @@ INSTANTIATE_TEST_SUITE_P(
               ""}),
     [](const ::testing::TestParamInfo<Refus>& i) { return std::string(i.param.nom); });
 
-// What -p takes, and nothing else: the forms alone, before anything is
-// looked at.
-TEST(GpioChoix, OnlyAGpioChipsNodeOrName) {
-    for (const char* oui : {"/dev/gpiochip0", "/dev/gpiochip12", "gpiochip0", "gpiochip57", "/dev/gpiochip99999"})
+// What -p takes: the chip's name, or a path from the root, which the open
+// takes only when it is a chip's node; and what the open then makes of it,
+// before anything is looked at.
+TEST_F(Gpio, MinusPTakesOnlyAGpioChipsNodeOrName) {
+    for (const char* oui : {"/dev/gpiochip0", "gpiochip0", "/root/secret.txt", "/dev/ttyS0"})
         EXPECT_TRUE(gpio::choix_valide(oui)) << oui;
-    for (const char* non : {"", "/dev/gpiochip", "gpiochip", "/dev/gpiochip01", "/dev/gpiochip0/", "/dev//gpiochip0",
-                            "/dev/gpiochip0x", "/dev/gpiochip-1", "/dev/gpiochip 0", "/dev/gpiochip123456",
-                            "dev/gpiochip0", "../dev/gpiochip0", "/dev/../dev/gpiochip0", "/dev/ttyS0",
-                            "/dev/watchdog", "/root/secret.txt", "/sys/bus/gpio/devices/gpiochip0", "GPIOCHIP0"})
+    for (const char* non : {"", "gpiochip", "gpiochip01", "gpiochip-1", "GPIOCHIP0", "dev/gpiochip0",
+                            "../dev/gpiochip0", "ttyS0", "/dev/gpiochip0\n", "/dev/gpio\033[2Jchip0"})
         EXPECT_FALSE(gpio::choix_valide(non)) << non;
     EXPECT_FALSE(gpio::choix_valide(nullptr));
+    // Taken by the open as a chip, looked at in /dev (O_PATH), or refused
+    // there without a look.
+    faux::installer({faux::puce_pi(0), faux::puce_pi(12)}, faux::Socle{});
+    char message[1024] = "";
+    ASSERT_EQ(gpio::regler_broches(BROCHES, message, sizeof message), 0) << message;
+    for (const char* puce : {"/dev/gpiochip0", "gpiochip0", "/dev/gpiochip12"}) {
+        EXPECT_EQ(OuvrirAdaptateur9x46(puce, message, sizeof message), 0) << puce << ": " << message;
+        FermerAdaptateur9x46();
+    }
+    for (const char* pas : {"/dev/gpiochip", "/dev/gpiochip01", "/dev/gpiochip0/", "/dev//gpiochip0",
+                            "/dev/gpiochip0x", "/dev/gpiochip 0", "/dev/gpiochip123456", "/dev/../dev/gpiochip0",
+                            "/dev/ttyS0", "/dev/watchdog", "/root/secret.txt", "/sys/bus/gpio/devices/gpiochip0"}) {
+        faux::oublier();
+        faux::noter_toute_ouverture(true);
+        EXPECT_EQ(OuvrirAdaptateur9x46(pas, message, sizeof message), 2) << pas;
+        EXPECT_EQ(message, "eeprom9x46: no GPIO chip at " + std::string(pas) +
+                               "; to do: give -p one of the chips that 'eeprom9x46 -a gpio adapters' lists\n");
+        EXPECT_EQ(faux::journal(), Lignes{}) << pas;
+    }
 }
 
 // The emulation's requests as the kernel's linehandle_create checks their

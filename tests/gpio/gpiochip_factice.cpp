@@ -386,6 +386,9 @@ int commande_poignee(Descripteur& d, unsigned long requete, void* argument) {
                     modele::echantillon();
                 } else if (p.en_sortie[l]) {
                     n = p.niveau[l];
+                } else {
+                    // An input wired to nothing: its pad's pull, low without one.
+                    n = p.tirage[l] > 0 ? 1 : 0;
                 }
                 n ^= p.drapeaux[l] & GPIOHANDLE_REQUEST_ACTIVE_LOW ? 1 : 0;
                 v->values[i] = n;
