@@ -494,9 +494,9 @@ INSTANTIATE_TEST_SUITE_P(
               "eeprom9x46: no GPIO chip at /dev/gpiochip5; to do: give -p one of the chips that 'eeprom9x46 -a "
               "gpio adapters' lists\n",
               "open /dev/gpiochip5 O_PATH O_CLOEXEC\n"},
-        // A form -p does not take, handed to the adapter all the same:
-        // nothing at all is looked at.
-        Refus{"notaform", BROCHES, "/dev/null",
+        // Any other path: refused in the same words, nothing at all looked
+        // at.
+        Refus{"otherpath", BROCHES, "/dev/null",
               "eeprom9x46: no GPIO chip at /dev/null; to do: give -p one of the chips that 'eeprom9x46 -a gpio "
               "adapters' lists\n",
               ""},
