@@ -102,7 +102,7 @@ bool Interrompu(const Bilan9x46& bilan) {
 // A port call that failed: nothing of the chip can be told, the reason goes
 // on the row below the message.
 bool EnDefaut() {
-    char appel[32] = "";
+    char appel[TAILLE_APPEL9x46] = "";
     const int erreur = PortEnDefaut9x46(appel, sizeof appel);
     if (!erreur) return false;
     AfficheMessage9x46("Erreur : port en d\202faut.");

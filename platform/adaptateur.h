@@ -19,6 +19,10 @@ constexpr uint8_t ECHANTILLON_DO = 0x80;
 // out itself while sampling DO.
 enum FluxAdaptateur9x46 : uint8_t { FLUX_ETATS, FLUX_OCTETS };
 
+// Room enough for the name of any call an adapter's defaut gives, with its
+// end: "GPIOHANDLE_SET_LINE_VALUES_IOCTL" is 32 characters.
+constexpr size_t TAILLE_APPEL9x46 = 64;
+
 struct Adaptateur9x46 {
     const char* nom;  // as -a takes it: "parport"
 
@@ -46,8 +50,9 @@ struct Adaptateur9x46 {
     void (*vider)(const uint8_t* trame, size_t nb, uint8_t* echantillons);
 
     // The first access that failed since the adapter was taken: its errno,
-    // and in appel (when not nullptr) what failed ("PPWDATA"); 0 while none
-    // has. A failed write reached nothing, a failed read showed DO high.
+    // and in appel (when not nullptr) what failed ("PPWDATA"), whole in
+    // TAILLE_APPEL9x46; 0 while none has. A failed write reached nothing, a
+    // failed read showed DO high.
     int (*defaut)(char* appel, size_t taille);
 
     // Whether choix has the form -p takes for this adapter, and the words

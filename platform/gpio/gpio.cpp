@@ -4,9 +4,12 @@
 #include "gpio.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -88,13 +91,54 @@ std::string groupe_de(const char* chemin) {
     return g && g->gr_name ? g->gr_name : "";
 }
 
+// -p's two forms, /dev/gpiochipN and the kernel's name for it, gpiochipN:
+// that name, or "" for anything else.
+std::string nom_de_puce(const char* choix) {
+    if (!choix) return "";
+    const char* nom = std::strncmp(choix, "/dev/", 5) == 0 ? choix + 5 : choix;
+    if (std::strncmp(nom, "gpiochip", 8) != 0) return "";
+    const char* numero = nom + 8;
+    const size_t n = std::strlen(numero);
+    if (n == 0 || n > 5 || std::strspn(numero, "0123456789") != n || (numero[0] == '0' && n > 1)) return "";
+    return nom;
+}
+
+// Whether the link at chemin leads to a path that ends in fin.
+bool lien_vers(const std::string& chemin, const std::string& fin) {
+    char cible[4096];
+    const ssize_t n = readlink(chemin.c_str(), cible, sizeof cible - 1);
+    if (n <= 0) return false;
+    const std::string c(cible, static_cast<size_t>(n));
+    return c.size() >= fin.size() && c.compare(c.size() - fin.size(), fin.size(), fin) == 0;
+}
+
+// Whether /dev/<nom> is the kernel's GPIO chip of that name, looked at
+// without opening the device (O_PATH): a character device that sysfs puts
+// on the gpio bus under that name. Nothing else is ever opened: opening a
+// serial port raises DTR and resets what hangs on it, a watchdog's may
+// reboot the machine, and the program may still be root here.
+bool est_puce_gpio(const std::string& nom) {
+    const std::string chemin = "/dev/" + nom;
+    const int fd = open(chemin.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat s;
+    const bool caractere = fstat(fd, &s) == 0 && S_ISCHR(s.st_mode);
+    close(fd);
+    if (!caractere) return false;
+    const std::string sys =
+        "/sys/dev/char/" + std::to_string(major(s.st_rdev)) + ":" + std::to_string(minor(s.st_rdev));
+    return lien_vers(sys + "/subsystem", "/bus/gpio") && lien_vers(sys, "/" + nom);
+}
+
 std::string decrire(const char* chemin, const noyau_gpio::Puce& p) {
     return std::string(chemin) + " (" + citer(p.etiquette) + ")";
 }
 
 std::string erreur_ouverture(int e, const char* chemin) {
     const std::string c = citer(chemin);
-    if (e == ENOENT)
+    // Missing or something else: the same words, so that they tell nothing
+    // of a path the user may not see.
+    if (e == ENOENT || e == ENOTTY || e == ENODEV || e == ENXIO)
         return "no GPIO chip at " + c + "; to do: give -p one of the chips that 'eeprom9x46 -a gpio adapters' lists";
     if (e == EACCES || e == EPERM) {
         const std::string g = groupe_de(chemin);
@@ -102,8 +146,6 @@ std::string erreur_ouverture(int e, const char* chemin) {
                (g.empty() || g == "root" ? std::string("gpio, see the README") : "'" + citer(g) + "'") +
                ") and log in again, or run with sudo";
     }
-    if (e == ENOTTY || e == ENODEV || e == ENXIO)
-        return c + " is not a GPIO chip; to do: give -p /dev/gpiochipN, as 'eeprom9x46 -a gpio adapters' lists them";
     if (e == EBUSY)
         return c + " is in use by another program; to do: close that program, then try again";
     return "cannot open the GPIO chip " + c + ": " + std::strerror(e) +
@@ -170,9 +212,17 @@ int ouvrir(const char* choix, char* message, size_t taille) {
             "-a gpio needs --pins cs=N,sk=N,di=N,do=N[,vcc=N]; to do: give the lines the socket is wired to, "
             "as offsets or names that 'gpioinfo' lists",
             message, taille);
-    const char* chemin = choix ? choix : PUCE_USUELLE;
+    const std::string nom = choix ? nom_de_puce(choix) : nom_de_puce(PUCE_USUELLE);
+    // Any path but a chip's node goes no further than its words.
+    const std::string dev = nom.empty() ? std::string(choix) : "/dev/" + nom;
+    const char* chemin = dev.c_str();
     noyau_gpio::Puce p;
-    int e = noyau_gpio::ouvrir(chemin, p);
+    int e = !nom.empty() && est_puce_gpio(nom) ? noyau_gpio::ouvrir(chemin, p) : ENODEV;
+    // The chip the kernel answers for is the one looked at.
+    if (e == 0 && p.nom != nom) {
+        noyau_gpio::fermer();
+        e = ENODEV;
+    }
     if (e) return refuser(erreur_ouverture(e, chemin), message, taille);
     unsigned decalage[NB_ROLES] = {};
     const int statut = resoudre(chemin, p, decalage, message, taille);
@@ -183,7 +233,18 @@ int ouvrir(const char* choix, char* message, size_t taille) {
     avec_vcc = voulues.donnee[VCC];
     const unsigned sorties[4] = {decalage[CS], decalage[SK], decalage[DI], decalage[VCC]};
     std::memset(niveaux, 0, sizeof niveaux);
-    e = noyau_gpio::demander(sorties, niveaux, avec_vcc ? 4 : 3, decalage[DO], CONSOMMATEUR);
+    const size_t nb = avec_vcc ? 4 : 3;
+    // DO with its pad's pull-up: where no part drives it (an empty socket,
+    // CS low) it must read high, as the type check and the presence
+    // assume, and a Raspberry Pi's GPIO 9 to 27 are pulled down at power-on.
+    e = noyau_gpio::demander(sorties, niveaux, nb, decalage[DO], CONSOMMATEUR, true);
+    int biais_refuse = 0;
+    if (e && e != EBUSY && e != EACCES && e != EPERM) {
+        // A kernel before 5.5 knows no bias (EINVAL), a driver may refuse
+        // it: the lines without it, the board's own pull on DO.
+        biais_refuse = e;
+        e = noyau_gpio::demander(sorties, niveaux, nb, decalage[DO], CONSOMMATEUR, false);
+    }
     if (e) {
         noyau_gpio::fermer();
         if (e == EBUSY)
@@ -200,10 +261,40 @@ int ouvrir(const char* choix, char* message, size_t taille) {
                            "; to do: check --pins against 'gpioinfo', then try again",
                        message, taille);
     }
+    echeance_ns = maintenant_ns() + TENUE_NS;
+    const std::string ligne_do = "line " + std::to_string(decalage[DO]) + " of " + citer(chemin);
+    if (!avec_vcc) {
+        // Without a supply line the part is powered, and with CS low it
+        // leaves DO alone: what DO reads is the pull.
+        tenir();
+        const int v = noyau_gpio::lire();
+        if (v <= 0) {
+            const int erreur = errno;
+            noyau_gpio::fermer();
+            if (v < 0)
+                return refuser("cannot read DO on " + ligne_do + ": " + std::strerror(erreur) +
+                                   "; to do: check --pins against 'gpioinfo', then try again",
+                               message, taille);
+            const std::string pourquoi =
+                biais_refuse ? std::string(", and the kernel gives it no pull-up (") + std::strerror(biais_refuse) +
+                                   "; Linux 5.5 and later do)"
+                             : ", under the pull-up asked of the kernel (the GPIO driver may not pull, or the board "
+                               "pulls down harder)";
+            return refuser("--pins do: " + ligne_do + " reads low with CS low" + pourquoi +
+                               ": an empty socket would read as a chip of zeros; to do: fit a 10 kohm pull-up from "
+                               "DO to the chip's VCC (or to 3.3 V), then try again",
+                           message, taille);
+        }
+    }
+    if (biais_refuse)
+        std::fprintf(stderr,
+                     "eeprom9x46: the kernel gives DO (%s) no pull-up (%s): going on with the board's own pull, "
+                     "which must be a pull-up (10 kohm from DO to the chip's VCC, or to 3.3 V), or an empty socket "
+                     "reads as a chip of zeros\n",
+                     ligne_do.c_str(), std::strerror(biais_refuse));
     ADAPTATEUR_GPIO9x46.alimentation_commutable = avec_vcc ? 1 : 0;
     prise = true;
     erreur_lignes = 0;
-    echeance_ns = maintenant_ns() + TENUE_NS;
     return 0;
 }
 
@@ -335,11 +426,11 @@ int regler_broches(const char* texte, char* message, size_t taille) {
     return 0;
 }
 
-std::vector<Puce> lister(const char* racine_dev) {
+std::vector<Puce> lister() {
     std::vector<Puce> v;
     dirent** noms = nullptr;
     const int n = scandir(
-        racine_dev, &noms,
+        "/dev", &noms,
         [](const dirent* d) {
             return std::strncmp(d->d_name, "gpiochip", 8) == 0 && d->d_name[8] &&
                            std::strspn(d->d_name + 8, "0123456789") == std::strlen(d->d_name + 8)
@@ -349,9 +440,13 @@ std::vector<Puce> lister(const char* racine_dev) {
         versionsort);
     for (int i = 0; i < n; i++) {
         Puce p{};
-        p.chemin = std::string(racine_dev) + "/" + noms[i]->d_name;
-        p.erreur = noyau_gpio::ouvrir(p.chemin.c_str(), p.infos);
-        if (p.erreur == 0) noyau_gpio::fermer();
+        p.chemin = std::string("/dev/") + noms[i]->d_name;
+        // Opened only once it is known for a GPIO chip.
+        p.erreur = est_puce_gpio(noms[i]->d_name) ? noyau_gpio::ouvrir(p.chemin.c_str(), p.infos) : ENODEV;
+        if (p.erreur == 0) {
+            noyau_gpio::fermer();
+            if (p.infos.nom != noms[i]->d_name) p.erreur = ENODEV;
+        }
         v.push_back(p);
         std::free(noms[i]);
     }
@@ -368,6 +463,8 @@ int lister_texte(char* texte, size_t taille) {
             t += " (" + citer(p.infos.etiquette) + ", " + std::to_string(p.infos.nb_lignes) + " lines): may be opened\n";
         else if (p.erreur == EACCES || p.erreur == EPERM)
             t += ": not for this user (join the group that owns it, see the README)\n";
+        else if (p.erreur == ENODEV)
+            t += ": not a GPIO chip (left unopened)\n";
         else
             t += std::string(": ") + std::strerror(p.erreur) + "\n";
     }
@@ -380,8 +477,10 @@ int regler(const char* option, const char* valeur, char* message, size_t taille)
     return regler_broches(valeur, message, taille);
 }
 
-// A path from the root (/dev/gpiochipN, or a link to one), printable.
+// The chip's name, or a path from the root, printable: the open takes only
+// a GPIO chip's node or name, and refuses the rest in its own words.
 bool choix_valide(const char* choix) {
+    if (!nom_de_puce(choix).empty()) return true;
     if (!choix || choix[0] != '/' || std::strlen(choix) >= 4096) return false;
     for (const char* c = choix; *c; c++)
         if (*c <= ' ' || *c > '~') return false;
@@ -406,7 +505,7 @@ Adaptateur9x46 ADAPTATEUR_GPIO9x46 = {
     gpio::vider,
     gpio::defaut,
     gpio::choix_valide,
-    "the GPIO chip's device, such as /dev/gpiochip0",
+    "/dev/gpiochipN or the kernel's name for the chip, such as gpiochip0",
     gpio::lister_texte,
     gpio::regler,
     0,

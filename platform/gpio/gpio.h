@@ -41,8 +41,9 @@ struct Puce {
     noyau_gpio::Puce infos;
 };
 
-// The GPIO chips under racine_dev ("/dev"), by number.
-std::vector<Puce> lister(const char* racine_dev = "/dev");
+// The GPIO chips in /dev, by number; a node that is not one (ENODEV) is
+// left unopened.
+std::vector<Puce> lister();
 
 // For the adapters command: one line each, ended by a newline, into texte
 // (cut to taille); how many.
@@ -51,8 +52,10 @@ int lister_texte(char* texte, size_t taille);
 // The row's regler: --pins ("pins") alone.
 int regler(const char* option, const char* valeur, char* message, size_t taille);
 
-// Whether choix has the form -p takes: /dev/gpiochipN, or another path
-// from the root, printable.
+// Whether choix has the form -p takes: gpiochipN, the name the kernel gives
+// the chip under /sys/bus/gpio/devices, or a path from the root, printable.
+// The open takes only /dev/gpiochipN or that name, and refuses any other
+// path in the same words whether it exists or not, without looking at it.
 bool choix_valide(const char* choix);
 
 // The first line call that failed since the chip was taken: its errno and,

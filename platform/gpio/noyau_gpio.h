@@ -32,9 +32,12 @@ void fermer();
 int ligne(unsigned decalage, Ligne& ligne);
 
 // Takes nb lines as outputs at the levels given (0 or 1) and one as an
-// input, for consommateur: 0, or the errno of the refusal (EBUSY: a line
-// held elsewhere); nothing is then held.
-int demander(const unsigned* sorties, const uint8_t* niveaux, size_t nb, unsigned entree, const char* consommateur);
+// input, for consommateur, the input with the chip's pull-up on it when
+// tirage_haut (the kernel's bias, from Linux 5.5): 0, or the errno of the
+// refusal (EBUSY: a line held elsewhere; EINVAL from a kernel that knows no
+// bias); nothing is then held.
+int demander(const unsigned* sorties, const uint8_t* niveaux, size_t nb, unsigned entree, const char* consommateur,
+             bool tirage_haut);
 
 // Every output taken by demander set at once, in the order given there, in
 // one call to the kernel: 0, or the errno.

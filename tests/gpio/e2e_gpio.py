@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """The real program on a Raspberry Pi's GPIO lines, without the board: the
 user-space gpiochip preloaded into it, with the chip model in the socket
-(CS on line 17, SK on 27, DI on 22, DO on 23). The commands and the screen
-for a 93C46 in words and a 93C66 in bytes (the latter with a supply line,
-24), and the refusals as the real program says them.
+(CS on line 17, SK on 27, DI on 22, DO on 23, pulled down by the board as a
+Pi's GPIO 23 is at power-on). The commands and the screen for a 93C46 in
+words and a 93C66 in bytes (the latter with a supply line, 24), the
+refusals as the real program says them, an empty socket, the chip unplugged
+under a command and under the screen, and the start as sudo leaves it
+(needs root; skipped otherwise).
 
 Usage: e2e_gpio.py PROGRAM FAKE-LIBRARY PART"""
 import os
@@ -18,14 +21,22 @@ from verifications import bilan, verifier  # noqa: E402
 from banc_tmux import Banc  # noqa: E402
 
 BROCHES = "cs=17,sk=27,di=22,do=23"
+SAUTE = 77
+NOBODY = 65534
+SUDO = {"SUDO_UID": str(NOBODY), "SUDO_GID": str(NOBODY), "SUDO_USER": "nobody"}
+PAS_DE_PUCE = "; to do: give -p one of the chips that 'eeprom9x46 -a gpio adapters' lists\n"
 
 
-def environnement(bibliotheque, puce, image, vcc=None, prise=None):
+def environnement(bibliotheque, puce, image, vcc=None, prise=None, **autres):
+    """The fake's settings; autres: EEPROM9X46_FAUX_GPIO_ + the key in
+    capitals."""
     env = {"LD_PRELOAD": bibliotheque, "EEPROM9X46_FAUX_GPIO_PUCE": puce, "EEPROM9X46_FAUX_GPIO_IMAGE": image}
     if vcc is not None:
         env["EEPROM9X46_FAUX_GPIO_VCC"] = str(vcc)
     if prise:
         env["EEPROM9X46_FAUX_GPIO_PRISE"] = prise
+    for cle, valeur in autres.items():
+        env["EEPROM9X46_FAUX_GPIO_" + cle.upper()] = str(valeur)
     # The sanitizer build: the fake's library comes before its runtime.
     asan = os.environ.get("ASAN_OPTIONS", "")
     env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "verify_asan_link_order=0"
@@ -159,8 +170,9 @@ def refus(programme, bibliotheque, dossier, octets):
              "eeprom9x46: -a gpio needs --pins cs=N,sk=N,di=N,do=N[,vcc=N]; to do: give the lines the socket is "
              "wired to, as offsets or names that 'gpioinfo' lists\n"),
             (["-a", "gpio", "--pins", BROCHES, "-p", "/dev/gpiochip3", "read", "x.bin"],
-             "eeprom9x46: no GPIO chip at /dev/gpiochip3; to do: give -p one of the chips that 'eeprom9x46 -a "
-             "gpio adapters' lists\n"),
+             "eeprom9x46: no GPIO chip at /dev/gpiochip3" + PAS_DE_PUCE),
+            (["-a", "gpio", "--pins", BROCHES, "-p", "gpiochip3", "read", "x.bin"],
+             "eeprom9x46: no GPIO chip at /dev/gpiochip3" + PAS_DE_PUCE),
             (["-a", "gpio", "--pins", "cs=GPIO8,sk=27,di=22,do=23", "read", "x.bin"],
              "eeprom9x46: --pins cs: line 8 (GPIO8) of /dev/gpiochip0 is taken by 'spi0 CS0'; to do: free it "
              "(stop that program, or disable the driver or overlay that holds it), or wire the socket to another "
@@ -169,24 +181,136 @@ def refus(programme, bibliotheque, dossier, octets):
              "eeprom9x46: --pins 'cs=17,sk=27,di=22': do is missing; to do: give --pins cs=N,sk=N,di=N,do=N[,vcc=N], "
              "each a line offset or name\n"),
             (["--pins", BROCHES, "read", "x.bin"], "eeprom9x46: --pins has no use with the parport adapter\n"),
-            (["-a", "gpio", "--pins", BROCHES, "-p", "gpiochip0", "read", "x.bin"],
-             "eeprom9x46: -p with the gpio adapter takes the GPIO chip's device, such as /dev/gpiochip0, "
-             "not 'gpiochip0'\n"),
+            (["-a", "gpio", "--pins", BROCHES, "-p", os.path.join(dossier, "gpiochip0"), "read", "x.bin"],
+             "eeprom9x46: no GPIO chip at " + os.path.join(dossier, "gpiochip0") + PAS_DE_PUCE),
+            (["-a", "gpio", "--pins", BROCHES, "-p", "gpiochip", "read", "x.bin"],
+             "eeprom9x46: -p with the gpio adapter takes /dev/gpiochipN or the kernel's name for the chip, such as "
+             "gpiochip0, not 'gpiochip'\n"),
             (["-a", "gpio", "--pins", BROCHES, "adapters"], "eeprom9x46: adapters opens none: --pins has no use there\n")]:
         statut, sortie, erreurs = lancer(programme, arguments, env, dossier)
         verifier((statut, sortie, erreurs) == (2, "", attendu), f"{' '.join(arguments)}: {statut} {erreurs!r}")
     statut, sortie, erreurs = lancer(programme, ["-a", "gpio", "adapters"], env, dossier)
     verifier((statut, sortie, erreurs) == (0, "gpio at /dev/gpiochip0 (pinctrl-bcm2711, 58 lines): may be opened\n", ""),
              f"adapters: {statut} {sortie!r} {erreurs!r}")
+
+    # An empty socket, DO pulled down by the board: with the pull-up asked
+    # of the kernel, no answer and nothing written; from a kernel that knows
+    # no bias, refused before anything is read.
+    lire = ["-a", "gpio", "--pins", BROCHES, "-c", "93c46", "read", "x.bin"]
+    statut, sortie, erreurs = lancer(programme, lire, environnement(bibliotheque, "none", ""), dossier)
+    verifier(statut == 1 and erreurs.endswith(
+        "eeprom9x46: the 93C46 (64 registers) does not answer (no chip in the socket, or no supply): x.bin (bin, high "
+        "byte first) not written; if a chip is in the socket, check the type (-c) and --org, or run detect\n"),
+        f"read of an empty socket: {statut} {erreurs!r}")
+    statut, sortie, erreurs = lancer(programme, lire, environnement(bibliotheque, "none", "", biais="unknown"), dossier)
+    verifier((statut, erreurs) == (2, "eeprom9x46: --pins do: line 23 of /dev/gpiochip0 reads low with CS low, and "
+                                      "the kernel gives it no pull-up (Invalid argument; Linux 5.5 and later do): an "
+                                      "empty socket would read as a chip of zeros; to do: fit a 10 kohm pull-up from "
+                                      "DO to the chip's VCC (or to 3.3 V), then try again\n"),
+             f"read of an empty socket, no bias: {statut} {erreurs!r}")
     verifier(sorted(os.listdir(dossier)) == [], f"files left: {os.listdir(dossier)}")
+
+
+def debranchee(programme, bibliotheque, dossier, octets):
+    """The chip unplugged under a command and under the screen: the failed
+    call named whole, a line set and a line read (each 32 characters)."""
+    image = os.path.join(dossier, "puce.txt")
+    base = ["-a", "gpio", "--pins", BROCHES, "-c", "93c46"]
+    # Line call 1 is the look at DO as the lines are taken, 2 the read's
+    # first line set, 25 its first DO sample.
+    for appel, nom in ((2, "GPIOHANDLE_SET_LINE_VALUES_IOCTL"), (25, "GPIOHANDLE_GET_LINE_VALUES_IOCTL")):
+        env = environnement(bibliotheque, "93c46", image, debranche=appel)
+        statut, sortie, erreurs = lancer(programme, base + ["read", "out.bin"], env, dossier)
+        verifier(statut == 2 and erreurs.endswith(
+            f"eeprom9x46: the port failed: {nom}: No such device; out.bin (bin, high byte first) not written; the "
+            "chip's supply and write state are unknown\n"), f"read, unplugged at call {appel}: {statut} {erreurs!r}")
+        verifier(not os.path.exists(os.path.join(dossier, "out.bin")), "read, unplugged: out.bin written")
+        with Banc([programme] + base, repertoire=dossier, env=env) as banc:
+            banc.attendre_texte("93C46 x16 -> 64 registres")
+            banc.ecrire("L")
+            banc.attendre_texte(f"{nom} : No such device")
+            banc.ecrire("q")
+            banc.attendre_fin()
+
+
+def sous_sudo(programme, bibliotheque, dossier, octets):
+    """As sudo leaves it (real and effective uid 0, SUDO_UID naming nobody):
+    a -p that is no GPIO chip is refused in the same words whether it exists
+    or not, and nothing of it is opened for reading or writing (a serial
+    port's DTR, a watchdog); the chip itself is opened as root, then root
+    goes before any file."""
+    if os.geteuid() != 0:
+        print("gpio: sudo: needs root, skipped")
+        return SAUTE
+    os.chmod(dossier, 0o755)
+    reserve = os.path.join(dossier, "reserve")
+    os.mkdir(reserve, 0o700)
+    with open(os.path.join(reserve, "secret.txt"), "w") as f:
+        f.write("root's\n")
+    ouvert = os.path.join(dossier, "ouvert")
+    os.mkdir(ouvert)
+    os.chmod(ouvert, 0o777)
+    journal = os.path.join(ouvert, "journal.txt")
+
+    def sudo(arguments):
+        """The program as sudo starts it, with its record of every open."""
+        with open(journal, "w"):
+            pass
+        os.chown(journal, NOBODY, NOBODY)
+        env = environnement(bibliotheque, "93c46", "", journal=journal, autres=1)
+        env.update(SUDO)
+        statut, sortie, erreurs = lancer(programme, ["-a", "gpio"] + arguments, env, dossier)
+        with open(journal) as f:
+            return statut, sortie, erreurs, f.read().splitlines()
+
+    def ouvertures(lignes, quoi):
+        return [l for l in lignes if l.startswith("open ") and quoi in l]
+
+    # Paths of the machine, one that root alone may see and one missing
+    # beside it: the same words, nothing of either looked at.
+    vus = []
+    for chemin in (os.path.join(reserve, "secret.txt"), os.path.join(reserve, "absent.txt")):
+        statut, sortie, erreurs, lignes = sudo(["--pins", BROCHES, "-p", chemin, "blank"])
+        vus.append((statut, erreurs.replace(chemin, "PATH")))
+        verifier(ouvertures(lignes, "reserve") == [], f"-p {chemin}: opened {ouvertures(lignes, 'reserve')}")
+    verifier(vus[0] == vus[1] == (2, "eeprom9x46: no GPIO chip at PATH" + PAS_DE_PUCE),
+             f"-p of a root-only file and of a missing one: {vus}")
+
+    # Under chip names: a serial port's node, a root-only file, nothing.
+    for choix, numero in (("/dev/gpiochip4", 4), ("gpiochip5", 5), ("/dev/gpiochip6", 6)):
+        statut, sortie, erreurs, lignes = sudo(["--pins", BROCHES, "-p", choix, "blank"])
+        verifier((statut, erreurs) == (2, f"eeprom9x46: no GPIO chip at /dev/gpiochip{numero}" + PAS_DE_PUCE),
+                 f"-p {choix} as root: {statut} {erreurs!r}")
+        verifier(ouvertures(lignes, f"gpiochip{numero}") == [f"open /dev/gpiochip{numero} O_PATH O_CLOEXEC"],
+                 f"-p {choix} as root: {ouvertures(lignes, f'gpiochip{numero}')}")
+
+    # The listing leaves the stand-ins unopened.
+    statut, sortie, erreurs, lignes = sudo(["adapters"])
+    verifier((statut, sortie) == (0, "gpio at /dev/gpiochip0 (pinctrl-bcm2711, 58 lines): may be opened\n"
+                                     "gpio at /dev/gpiochip4: not a GPIO chip (left unopened)\n"
+                                     "gpio at /dev/gpiochip5: not a GPIO chip (left unopened)\n"),
+             f"adapters as root: {statut} {sortie!r} {erreurs!r}")
+    verifier([l for l in lignes if "O_RDWR" in l or "O_WRONLY" in l or
+              (l.startswith("open /dev/gpiochip") and "O_RDONLY" in l)] == ["open /dev/gpiochip0 O_RDWR O_CLOEXEC"],
+             f"adapters as root opened: {lignes}")
+
+    # The chip by its name: opened as root, the dump made as nobody.
+    statut, sortie, erreurs, lignes = sudo(["--pins", BROCHES, "-p", "gpiochip0", "-c", "93c46", "read", "ouvert/lu.bin"])
+    lu = os.path.join(ouvert, "lu.bin")
+    verifier(statut == 0 and os.path.exists(lu) and os.stat(lu).st_uid == NOBODY,
+             f"read as root: {statut} {erreurs!r} {os.path.exists(lu) and os.stat(lu).st_uid}")
+    verifier(ouvertures(lignes, "/dev/gpiochip") == ["open /dev/gpiochip0 O_PATH O_CLOEXEC",
+                                                     "open /dev/gpiochip0 O_RDWR O_CLOEXEC"],
+             f"read as root: {ouvertures(lignes, '/dev/gpiochip')}")
 
 
 def main():
     programme, bibliotheque, partie = sys.argv[1:4]
     quoi, _, organisation = partie.partition("_")
     with tempfile.TemporaryDirectory() as dossier:
-        {"commandes": commandes, "ecran": ecran, "refus": refus}[quoi](
-            programme, bibliotheque, dossier, organisation == "8")
+        if {"commandes": commandes, "ecran": ecran, "refus": refus, "debranchee": debranchee, "sudo": sous_sudo}[quoi](
+                programme, bibliotheque, dossier, organisation == "8") == SAUTE:
+            return SAUTE
     return bilan("gpio: " + partie)
 
 

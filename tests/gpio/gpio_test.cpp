@@ -1,10 +1,17 @@
 // The link on GPIO lines, through libgpiod and a user-space gpiochip that
 // answers the kernel's line interface, with the chip model in the socket:
 // the line states of single instructions written out by hand, whole-chip
-// commands against the model, each refusal in its line, --pins read.
+// commands against the model, DO's pull with and without the bias, the
+// holds on the record's clock, each refusal in its line, --pins and -p read.
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <linux/gpio.h>  // after sys/ioctl.h
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -35,6 +42,7 @@ protected:
         ChoisirAdaptateur9x46(ADAPTATEUR_PARALLELE9x46);
         ChoisirType9x46(TYPES9x46[0]);
         faux::retirer();
+        modele::tirer_do(true);
     }
     // The chip of that type, blank, the adapter taken with these pins, the
     // supply on; the record emptied.
@@ -60,15 +68,20 @@ TEST_F(Gpio, TheAdapterTakesCsSkAndDiInOneRequestAndDoInAnother) {
     ASSERT_EQ(OuvrirAdaptateur9x46(nullptr, message, sizeof message), 0) << message;
     // What the chip was asked, less the looks at single lines (the names
     // looked up, each line looked at before it is taken, as the library
-    // does): the outputs in one request, the input in another.
+    // does): the node looked at before it is opened (the library looks at
+    // sysfs only once it has opened it), the outputs in one request, the
+    // input with its pull-up in another, and DO looked at with CS low.
     Lignes vu;
     for (const std::string& l : faux::journal())
         if (l.rfind("lineinfo", 0) != 0) vu.push_back(l);
     const Lignes attendu = {
+        "open /dev/gpiochip0 O_PATH O_CLOEXEC",
         "open /dev/gpiochip0 O_RDWR O_CLOEXEC",
+        "open /sys/bus/gpio/devices/gpiochip0/dev O_RDONLY",
         "chipinfo",
         "linehandle out 17,27,22 = 0,0,0 'eeprom9x46'",
-        "linehandle in 23 'eeprom9x46'",
+        "linehandle in 23 pull-up 'eeprom9x46'",
+        "?1",
     };
     EXPECT_EQ(vu, attendu);
     // No supply line: the board's pin feeds the chip.
@@ -275,13 +288,161 @@ TEST_F(Gpio, AFailedLineCallIsKeptForTheLinkToSay) {
     EXPECT_EQ(FermerAdaptateur9x46(), 1);
 }
 
-// Each refusal: one line with what to do, status 2, nothing left held.
+// Each line state lasts its 2 us and DO is read 2 us after the state before
+// it, on the record's clock: the slowest part, the NMC9306 at 250 kHz, wants
+// SK high and low 1 us each and gives DO up to 2 us after SK rises.
+TEST_F(Gpio, EachLineStateIsHeldTwoMicrosecondsOnTheRecordedClock) {
+    prendre(*TypeDeNom9x46("9306", 16));
+    modele::ecrire_contenu(3, 0x5AA5);
+    faux::compter_le_temps(100);
+    const uint64_t avant = faux::nb_ecritures(), lus = faux::nb_lectures();
+    uint16_t valeur = 0;
+    EXPECT_EQ(ReadRepond(3, &valeur), 1);
+    EXPECT_EQ(valeur, 0x5AA5);
+    Commande(ENABLE);
+    Write(7, 0x0180);
+    EXPECT_EQ(AttendrePrete(), 1);
+    EXPECT_EQ(modele::contenu(7), 0x0180);
+    // A frame of line sets, and reads among them.
+    EXPECT_GT(faux::nb_ecritures() - avant, 100u);
+    EXPECT_GT(faux::nb_lectures() - lus, 16u);
+    EXPECT_GE(faux::tenue_min_ns(), 2000);
+    EXPECT_GE(faux::lecture_min_ns(), 2000);
+    sans_defaut();
+}
+
+// DO where no part drives it, by the board's pull (a Raspberry Pi's GPIO 23
+// is pulled down at power-on; a fitted resistor pulls up) and by how the
+// kernel takes the pull-up asked of the pad: applied; unknown to a kernel
+// before 5.5, which refuses the request, the lines then taken without it
+// and that said once; swallowed by a driver that cannot pull. An empty
+// socket must never read as a chip of zeros: where DO reads low with CS low
+// the open is refused.
+struct CasTirage {
+    const char* nom;
+    bool tirage_haut;
+    faux::Biais biais;
+    bool presente;
+    int statut;              // of the open
+    const char* message;     // the refusal
+    const char* note;        // said on stderr at the open
+    Resultat9x46 lu;         // the read of the whole chip, when open
+};
+
+const char* const REFUS_SANS_BIAIS =
+    "eeprom9x46: --pins do: line 23 of /dev/gpiochip0 reads low with CS low, and the kernel gives it no pull-up "
+    "(Invalid argument; Linux 5.5 and later do): an empty socket would read as a chip of zeros; to do: fit a 10 "
+    "kohm pull-up from DO to the chip's VCC (or to 3.3 V), then try again\n";
+const char* const REFUS_BIAIS_SANS_EFFET =
+    "eeprom9x46: --pins do: line 23 of /dev/gpiochip0 reads low with CS low, under the pull-up asked of the kernel "
+    "(the GPIO driver may not pull, or the board pulls down harder): an empty socket would read as a chip of "
+    "zeros; to do: fit a 10 kohm pull-up from DO to the chip's VCC (or to 3.3 V), then try again\n";
+const char* const NOTE_SANS_BIAIS =
+    "eeprom9x46: the kernel gives DO (line 23 of /dev/gpiochip0) no pull-up (Invalid argument): going on with the "
+    "board's own pull, which must be a pull-up (10 kohm from DO to the chip's VCC, or to 3.3 V), or an empty "
+    "socket reads as a chip of zeros\n";
+
+class GpioTirage : public Gpio, public ::testing::WithParamInterface<CasTirage> {};
+
+TEST_P(GpioTirage, AnEmptySocketNeverReadsAsZeros) {
+    const CasTirage& c = GetParam();
+    faux::Puce pi = faux::puce_pi(0);
+    pi.biais = c.biais;
+    faux::installer({pi}, faux::Socle{});
+    modele::tirer_do(c.tirage_haut);
+    const TypeMemoire9x46& t = *TypeDeNom9x46("93c46", 16);
+    ChoisirType9x46(t);
+    if (c.presente) {
+        banc::choisir_type(t);
+        for (int r = 0; r < 64; r++) modele::ecrire_contenu(r, static_cast<uint16_t>(0x1234 + r));
+    } else {
+        banc::choisir_puce(banc::Puce::aucune);
+    }
+    char message[1024] = "";
+    ASSERT_EQ(gpio::regler_broches(BROCHES, message, sizeof message), 0) << message;
+    ::testing::internal::CaptureStderr();
+    const int statut = OuvrirAdaptateur9x46(nullptr, message, sizeof message);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.note);
+    ASSERT_EQ(statut, c.statut) << message;
+    if (statut) {
+        EXPECT_STREQ(message, c.message);
+        return;
+    }
+    AlimON();
+    static uint16_t lu[64];
+    std::memset(lu, 0, sizeof lu);
+    EXPECT_EQ(LireAvecPresence(lu, 64).resultat, c.lu);
+    if (!c.presente) return;
+    for (int r = 0; r < 64; r++) ASSERT_EQ(lu[r], 0x1234 + r) << "register " << r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, GpioTirage,
+    ::testing::Values(
+        CasTirage{"downBiasAppliedChip", false, faux::Biais::applique, true, 0, "", "", RESULTAT_FAIT},
+        CasTirage{"downBiasAppliedEmpty", false, faux::Biais::applique, false, 0, "", "", RESULTAT_SANS_REPONSE},
+        CasTirage{"upBiasAppliedChip", true, faux::Biais::applique, true, 0, "", "", RESULTAT_FAIT},
+        CasTirage{"upBiasAppliedEmpty", true, faux::Biais::applique, false, 0, "", "", RESULTAT_SANS_REPONSE},
+        CasTirage{"downBiasUnknownChip", false, faux::Biais::inconnu, true, 2, REFUS_SANS_BIAIS, "", RESULTAT_FAIT},
+        CasTirage{"downBiasUnknownEmpty", false, faux::Biais::inconnu, false, 2, REFUS_SANS_BIAIS, "",
+                  RESULTAT_FAIT},
+        CasTirage{"upBiasUnknownChip", true, faux::Biais::inconnu, true, 0, "", NOTE_SANS_BIAIS, RESULTAT_FAIT},
+        CasTirage{"upBiasUnknownEmpty", true, faux::Biais::inconnu, false, 0, "", NOTE_SANS_BIAIS,
+                  RESULTAT_SANS_REPONSE},
+        CasTirage{"downBiasIgnoredChip", false, faux::Biais::ignore, true, 2, REFUS_BIAIS_SANS_EFFET, "",
+                  RESULTAT_FAIT},
+        CasTirage{"downBiasIgnoredEmpty", false, faux::Biais::ignore, false, 2, REFUS_BIAIS_SANS_EFFET, "",
+                  RESULTAT_FAIT},
+        CasTirage{"upBiasIgnoredChip", true, faux::Biais::ignore, true, 0, "", "", RESULTAT_FAIT},
+        CasTirage{"upBiasIgnoredEmpty", true, faux::Biais::ignore, false, 0, "", "", RESULTAT_SANS_REPONSE}),
+    [](const ::testing::TestParamInfo<CasTirage>& i) { return std::string(i.param.nom); });
+
+TEST_F(Gpio, TheBiasRefusedTheLinesAreTakenWithoutItAndThatIsSaidOnce) {
+    // A kernel before 5.5: the request with the pull-up refused, the same
+    // without it taken.
+    faux::Puce pi = faux::puce_pi(0);
+    pi.biais = faux::Biais::inconnu;
+    faux::Socle socle;
+    socle.vcc = 24;
+    faux::installer({pi}, socle);
+    modele::tirer_do(false);
+    banc::choisir_puce(banc::Puce::aucune);
+    char message[1024] = "";
+    ASSERT_EQ(gpio::regler_broches("cs=17,sk=27,di=22,do=23,vcc=24", message, sizeof message), 0) << message;
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(OuvrirAdaptateur9x46(nullptr, message, sizeof message), 0) << message;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "eeprom9x46: the kernel gives DO (line 23 of /dev/gpiochip0) no pull-up (Invalid argument): going on "
+              "with the board's own pull, which must be a pull-up (10 kohm from DO to the chip's VCC, or to 3.3 V), "
+              "or an empty socket reads as a chip of zeros\n");
+    Lignes demandes;
+    for (const std::string& l : faux::journal())
+        if (l.rfind("linehandle", 0) == 0 || l.rfind("refused", 0) == 0 || l.rfind("release", 0) == 0)
+            demandes.push_back(l);
+    EXPECT_EQ(demandes, (Lignes{"linehandle out 17,27,22,24 = 0,0,0,0 'eeprom9x46'",
+                                "linehandle in 23 pull-up 'eeprom9x46'", "refused: unknown flags",
+                                "release 17,27,22,24", "linehandle out 17,27,22,24 = 0,0,0,0 'eeprom9x46'",
+                                "linehandle in 23 'eeprom9x46'"}));
+    // With a supply line the part is off at the open: DO is not looked at
+    // there, and shows the board's pull-down once powered.
+    AlimON();
+    EXPECT_EQ(Get_DO(), 0);
+}
+
+// Each refusal: one line with what to do, status 2, nothing left held, and
+// the chip's node opened only once it is known for a GPIO chip.
 struct Refus {
     const char* nom;
     const char* broches;
     const char* choix;
     const char* attendu;
+    const char* ouvertures;  // the opens of the record, one a line
 };
+
+const char* const OUVERTURES_PI =
+    "open /dev/gpiochip0 O_PATH O_CLOEXEC\n"
+    "open /dev/gpiochip0 O_RDWR O_CLOEXEC\n"
+    "open /sys/bus/gpio/devices/gpiochip0/dev O_RDONLY\n";
 
 class GpioRefus : public Gpio, public ::testing::WithParamInterface<Refus> {};
 
@@ -290,13 +451,22 @@ TEST_P(GpioRefus, OneLineWithWhatToDo) {
     pi.lignes[8].consommateur = "spi0 CS0";
     faux::Puce interdite = faux::puce_pi(1);
     interdite.errno_ouvrir = EACCES;
-    faux::installer({pi, interdite}, faux::Socle{});
+    // Under gpiochip names, what must never be opened: a serial port (its
+    // DTR raised), a file that root alone may read.
+    faux::Puce serie = faux::puce_pi(4), fichier = faux::puce_pi(5);
+    serie.nature = faux::Nature::serie;
+    fichier.nature = faux::Nature::fichier_root;
+    faux::installer({pi, interdite, serie, fichier}, faux::Socle{});
     const Refus& r = GetParam();
     if (std::string(r.nom) == "busy") faux::prendre_ailleurs(23);
     char message[1024] = "";
     ASSERT_EQ(gpio::regler_broches(r.broches, message, sizeof message), 0) << message;
     EXPECT_EQ(OuvrirAdaptateur9x46(r.choix, message, sizeof message), 2);
     EXPECT_STREQ(message, r.attendu);
+    std::string ouvertures;
+    for (const std::string& l : faux::journal())
+        if (l.rfind("open ", 0) == 0) ouvertures += l + "\n";
+    EXPECT_EQ(ouvertures, r.ouvertures);
     // Nothing is held: the same lines can be taken at once.
     faux::prendre_ailleurs(-1);
     ASSERT_EQ(gpio::regler_broches(BROCHES, message, sizeof message), 0);
@@ -306,34 +476,145 @@ TEST_P(GpioRefus, OneLineWithWhatToDo) {
 INSTANTIATE_TEST_SUITE_P(
     Cas, GpioRefus,
     ::testing::Values(
+        // A missing node, a serial port's and a root-only file under a
+        // chip's name: the same words, each looked at without being opened.
         Refus{"missing", BROCHES, "/dev/gpiochip9",
               "eeprom9x46: no GPIO chip at /dev/gpiochip9; to do: give -p one of the chips that 'eeprom9x46 -a "
-              "gpio adapters' lists\n"},
+              "gpio adapters' lists\n",
+              "open /dev/gpiochip9 O_PATH O_CLOEXEC\n"},
+        Refus{"missingbyname", BROCHES, "gpiochip9",
+              "eeprom9x46: no GPIO chip at /dev/gpiochip9; to do: give -p one of the chips that 'eeprom9x46 -a "
+              "gpio adapters' lists\n",
+              "open /dev/gpiochip9 O_PATH O_CLOEXEC\n"},
+        Refus{"serialport", BROCHES, "/dev/gpiochip4",
+              "eeprom9x46: no GPIO chip at /dev/gpiochip4; to do: give -p one of the chips that 'eeprom9x46 -a "
+              "gpio adapters' lists\n",
+              "open /dev/gpiochip4 O_PATH O_CLOEXEC\n"},
+        Refus{"rootfile", BROCHES, "gpiochip5",
+              "eeprom9x46: no GPIO chip at /dev/gpiochip5; to do: give -p one of the chips that 'eeprom9x46 -a "
+              "gpio adapters' lists\n",
+              "open /dev/gpiochip5 O_PATH O_CLOEXEC\n"},
+        // Any other path: refused in the same words, nothing at all looked
+        // at.
+        Refus{"otherpath", BROCHES, "/dev/null",
+              "eeprom9x46: no GPIO chip at /dev/null; to do: give -p one of the chips that 'eeprom9x46 -a gpio "
+              "adapters' lists\n",
+              ""},
         Refus{"forbidden", BROCHES, "/dev/gpiochip1",
               "eeprom9x46: /dev/gpiochip1 may not be opened by this user; to do: join the group that owns it (gpio, "
-              "see the README) and log in again, or run with sudo\n"},
-        Refus{"notachip", BROCHES, "/dev/null",
-              "eeprom9x46: /dev/null is not a GPIO chip; to do: give -p /dev/gpiochipN, as 'eeprom9x46 -a gpio "
-              "adapters' lists them\n"},
+              "see the README) and log in again, or run with sudo\n",
+              "open /dev/gpiochip1 O_PATH O_CLOEXEC\n"
+              "open /dev/gpiochip1 O_RDWR O_CLOEXEC\n"},
         Refus{"busy", BROCHES, nullptr,
               "eeprom9x46: the lines of /dev/gpiochip0 given by --pins are held by another program; to do: close "
-              "that program, then try again\n"},
+              "that program, then try again\n",
+              OUVERTURES_PI},
         Refus{"taken", "cs=8,sk=27,di=22,do=23", nullptr,
               "eeprom9x46: --pins cs: line 8 (GPIO8) of /dev/gpiochip0 is taken by 'spi0 CS0'; to do: free it "
               "(stop that program, or disable the driver or overlay that holds it), or wire the socket to another "
-              "line\n"},
+              "line\n",
+              OUVERTURES_PI},
         Refus{"beyond", "cs=17,sk=27,di=22,do=58", nullptr,
               "eeprom9x46: --pins do=58: /dev/gpiochip0 (pinctrl-bcm2711) has lines 0 to 57; to do: give a line "
-              "of this chip, or another chip with -p\n"},
+              "of this chip, or another chip with -p\n",
+              OUVERTURES_PI},
         Refus{"noname", "cs=GPIO17,sk=SCLK,di=22,do=23", nullptr,
               "eeprom9x46: --pins sk=SCLK: no line of that name on /dev/gpiochip0 (pinctrl-bcm2711); to do: give a "
-              "line offset, or a name that 'gpioinfo gpiochip0' lists\n"},
+              "line offset, or a name that 'gpioinfo gpiochip0' lists\n",
+              OUVERTURES_PI},
         Refus{"sameline", "cs=GPIO17,sk=17,di=22,do=23", nullptr,
-              "eeprom9x46: --pins gives line 17 to both cs and sk; to do: give each signal a line of its own\n"},
+              "eeprom9x46: --pins gives line 17 to both cs and sk; to do: give each signal a line of its own\n",
+              OUVERTURES_PI},
         Refus{"nopins", nullptr, nullptr,
               "eeprom9x46: -a gpio needs --pins cs=N,sk=N,di=N,do=N[,vcc=N]; to do: give the lines the socket is "
-              "wired to, as offsets or names that 'gpioinfo' lists\n"}),
+              "wired to, as offsets or names that 'gpioinfo' lists\n",
+              ""}),
     [](const ::testing::TestParamInfo<Refus>& i) { return std::string(i.param.nom); });
+
+// What -p takes: the chip's name, or a path from the root, which the open
+// takes only when it is a chip's node; and what the open then makes of it,
+// before anything is looked at.
+TEST_F(Gpio, MinusPTakesOnlyAGpioChipsNodeOrName) {
+    for (const char* oui : {"/dev/gpiochip0", "gpiochip0", "/root/secret.txt", "/dev/ttyS0"})
+        EXPECT_TRUE(gpio::choix_valide(oui)) << oui;
+    for (const char* non : {"", "gpiochip", "gpiochip01", "gpiochip-1", "GPIOCHIP0", "dev/gpiochip0",
+                            "../dev/gpiochip0", "ttyS0", "/dev/gpiochip0\n", "/dev/gpio\033[2Jchip0"})
+        EXPECT_FALSE(gpio::choix_valide(non)) << non;
+    EXPECT_FALSE(gpio::choix_valide(nullptr));
+    // Taken by the open as a chip, looked at in /dev (O_PATH), or refused
+    // there without a look.
+    faux::installer({faux::puce_pi(0), faux::puce_pi(12)}, faux::Socle{});
+    char message[1024] = "";
+    ASSERT_EQ(gpio::regler_broches(BROCHES, message, sizeof message), 0) << message;
+    for (const char* puce : {"/dev/gpiochip0", "gpiochip0", "/dev/gpiochip12"}) {
+        EXPECT_EQ(OuvrirAdaptateur9x46(puce, message, sizeof message), 0) << puce << ": " << message;
+        FermerAdaptateur9x46();
+    }
+    for (const char* pas : {"/dev/gpiochip", "/dev/gpiochip01", "/dev/gpiochip0/", "/dev//gpiochip0",
+                            "/dev/gpiochip0x", "/dev/gpiochip 0", "/dev/gpiochip123456", "/dev/../dev/gpiochip0",
+                            "/dev/ttyS0", "/dev/watchdog", "/root/secret.txt", "/sys/bus/gpio/devices/gpiochip0"}) {
+        faux::oublier();
+        faux::noter_toute_ouverture(true);
+        EXPECT_EQ(OuvrirAdaptateur9x46(pas, message, sizeof message), 2) << pas;
+        EXPECT_EQ(message, "eeprom9x46: no GPIO chip at " + std::string(pas) +
+                               "; to do: give -p one of the chips that 'eeprom9x46 -a gpio adapters' lists\n");
+        EXPECT_EQ(faux::journal(), Lignes{}) << pas;
+    }
+}
+
+// The emulation's requests as the kernel's linehandle_create checks their
+// flags: a bad combination is EINVAL, and a kernel before 5.5 knows no bias.
+TEST(GpioNoyau, TheRequestsFlagsAsTheKernelChecksThem) {
+    struct Cas {
+        uint32_t drapeaux;
+        faux::Biais biais;
+        int attendu;      // errno, 0 when taken
+        uint32_t infos;   // what lineinfo then shows, beyond KERNEL
+    };
+    const uint32_t ENTREE = GPIOHANDLE_REQUEST_INPUT, SORTIE = GPIOHANDLE_REQUEST_OUTPUT;
+    const uint32_t HAUT = GPIOHANDLE_REQUEST_BIAS_PULL_UP, BAS = GPIOHANDLE_REQUEST_BIAS_PULL_DOWN;
+    const uint32_t LIBRE = GPIOHANDLE_REQUEST_BIAS_DISABLE;
+    const uint32_t DRAIN = GPIOHANDLE_REQUEST_OPEN_DRAIN, SOURCE = GPIOHANDLE_REQUEST_OPEN_SOURCE;
+    const Cas cas[] = {
+        {ENTREE, faux::Biais::applique, 0, 0},
+        {ENTREE | HAUT, faux::Biais::applique, 0, GPIOLINE_FLAG_BIAS_PULL_UP},
+        {ENTREE | BAS, faux::Biais::applique, 0, GPIOLINE_FLAG_BIAS_PULL_DOWN},
+        {SORTIE | LIBRE, faux::Biais::applique, 0, GPIOLINE_FLAG_IS_OUT | GPIOLINE_FLAG_BIAS_DISABLE},
+        {SORTIE | DRAIN, faux::Biais::applique, 0, GPIOLINE_FLAG_IS_OUT | GPIOLINE_FLAG_OPEN_DRAIN},
+        {GPIOHANDLE_REQUEST_ACTIVE_LOW, faux::Biais::applique, 0, GPIOLINE_FLAG_ACTIVE_LOW},
+        // A driver that cannot pull: taken, and shown as asked.
+        {ENTREE | HAUT, faux::Biais::ignore, 0, GPIOLINE_FLAG_BIAS_PULL_UP},
+        {ENTREE | SORTIE, faux::Biais::applique, EINVAL, 0},
+        {SORTIE | DRAIN | SOURCE, faux::Biais::applique, EINVAL, 0},
+        {ENTREE | DRAIN, faux::Biais::applique, EINVAL, 0},
+        {HAUT, faux::Biais::applique, EINVAL, 0},
+        {ENTREE | HAUT | BAS, faux::Biais::applique, EINVAL, 0},
+        {ENTREE | LIBRE | HAUT, faux::Biais::applique, EINVAL, 0},
+        {1u << 8, faux::Biais::applique, EINVAL, 0},
+        {ENTREE | HAUT, faux::Biais::inconnu, EINVAL, 0},
+        {ENTREE, faux::Biais::inconnu, 0, 0},
+    };
+    for (const Cas& c : cas) {
+        faux::Puce pi = faux::puce_pi(0);
+        pi.biais = c.biais;
+        faux::installer({pi}, faux::Socle{});
+        const int puce = open("/dev/gpiochip0", O_RDWR | O_CLOEXEC);
+        ASSERT_GE(puce, 0);
+        gpiohandle_request r{};
+        r.lineoffsets[0] = 5;
+        r.lines = 1;
+        r.flags = c.drapeaux;
+        const int statut = ioctl(puce, GPIO_GET_LINEHANDLE_IOCTL, &r);
+        EXPECT_EQ(statut == 0 ? 0 : errno, c.attendu) << "flags " << c.drapeaux;
+        gpioline_info info{};
+        info.line_offset = 5;
+        ASSERT_EQ(ioctl(puce, GPIO_GET_LINEINFO_IOCTL, &info), 0);
+        EXPECT_EQ(info.flags, c.attendu ? 0u : GPIOLINE_FLAG_KERNEL | c.infos) << "flags " << c.drapeaux;
+        if (statut == 0) close(r.fd);
+        close(puce);
+    }
+    faux::retirer();
+}
 
 // --pins as it is read.
 struct Cas {
@@ -390,13 +671,19 @@ TEST(GpioListe, EachChipWithItsLabelAndLineCount) {
     faux::Puce b{1, "raspberrypi-exp-gpio", std::vector<faux::Ligne>(8)};
     faux::Puce c = faux::puce_pi(2);
     c.errno_ouvrir = EACCES;
-    faux::installer({b, a, c}, faux::Socle{});
+    faux::Puce d = faux::puce_pi(3);
+    d.nature = faux::Nature::serie;
+    faux::installer({b, d, a, c}, faux::Socle{});
     char texte[1024];
-    EXPECT_EQ(gpio::lister_texte(texte, sizeof texte), 3);
+    EXPECT_EQ(gpio::lister_texte(texte, sizeof texte), 4);
     EXPECT_STREQ(texte,
                  "gpio at /dev/gpiochip0 (pinctrl-bcm2711, 58 lines): may be opened\n"
                  "gpio at /dev/gpiochip1 (raspberrypi-exp-gpio, 8 lines): may be opened\n"
-                 "gpio at /dev/gpiochip2: not for this user (join the group that owns it, see the README)\n");
+                 "gpio at /dev/gpiochip2: not for this user (join the group that owns it, see the README)\n"
+                 "gpio at /dev/gpiochip3: not a GPIO chip (left unopened)\n");
+    // The serial port under a chip's name was looked at, never opened.
+    for (const std::string& l : faux::journal())
+        EXPECT_EQ(l.rfind("open /dev/gpiochip3 O_RDWR", 0), std::string::npos) << l;
     faux::installer({}, faux::Socle{});
     EXPECT_EQ(gpio::lister_texte(texte, sizeof texte), 0);
     EXPECT_STREQ(texte, "");

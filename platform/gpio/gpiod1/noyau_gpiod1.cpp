@@ -56,7 +56,8 @@ int ligne(unsigned decalage, Ligne& l) {
     return 0;
 }
 
-int demander(const unsigned* sorties, const uint8_t* niveaux, size_t nb, unsigned entree, const char* consommateur) {
+int demander(const unsigned* sorties, const uint8_t* niveaux, size_t nb, unsigned entree, const char* consommateur,
+             bool tirage_haut) {
     if (!puce) return ENODEV;
     rendre_lignes();
     if (nb == 0 || nb > GPIOD_LINE_BULK_MAX_LINES) return EINVAL;
@@ -74,7 +75,8 @@ int demander(const unsigned* sorties, const uint8_t* niveaux, size_t nb, unsigne
     nb_sorties = nb;
     errno = 0;
     gpiod_line* g = gpiod_chip_get_line(puce, entree);
-    if (!g || gpiod_line_request_input(g, consommateur) != 0) {
+    const int drapeaux = tirage_haut ? GPIOD_LINE_REQUEST_FLAG_BIAS_PULL_UP : 0;
+    if (!g || gpiod_line_request_input_flags(g, consommateur, drapeaux) != 0) {
         const int e = erreur();
         rendre_lignes();
         return e;
