@@ -97,8 +97,10 @@ protected:
 TEST_F(Ch341a, TheAdapterTakesTheDeviceAndDrivesItsPinsAsOutputs) {
     char message[1024] = "";
     ASSERT_EQ(OuvrirAdaptateur9x46(nullptr, message, sizeof message), 0) << message;
-    // D0-D5 outputs, every line low.
-    EXPECT_EQ(record(), std::vector<std::string>{"> AB 7F 80 20 "});
+    // The stream mode first (the SPI stream least significant bit first,
+    // one data line each way, I2C at 100 kHz), in a transfer of its own;
+    // then D0-D5 outputs, every line low.
+    EXPECT_EQ(record(), (std::vector<std::string>{"> AA 61 00 ", "> AB 7F 80 20 "}));
     EXPECT_EQ(AdaptateurEnService9x46().alimentation_commutable, 0);
 }
 
