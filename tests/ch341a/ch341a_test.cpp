@@ -532,26 +532,6 @@ TEST(Ch341aOuverture, MissingBusyAndForbiddenEachSayWhatToDo) {
 
 namespace {
 
-// Devices of other ids on the same bus: what usbfs is asked of them is
-// recorded by the fake bus; their endpoints refuse everything.
-bool refuse_sortie(uint8_t, const uint8_t*, size_t) { return false; }
-long refuse_entree(uint8_t, uint8_t*, size_t) { return -1; }
-
-// A USB stick (mass storage, 0781:5567, a serial number), as usb-storage
-// holds it.
-usb_factice::Appareil cle() {
-    return {"120100020000004081076755000101020301"
-            "09022000010100803209040000020806500007058102000200" "07050202000200",
-            480, {"SanDisk", "Cruzer Blade", "4C530001"}, refuse_sortie, refuse_entree, nullptr, nullptr};
-}
-
-// A four-port hub (05e3:0608), as the hub driver holds it.
-usb_factice::Appareil concentrateur() {
-    return {"12010002090001400000e305080601000001"
-            "0902190001010000e0320904000001090000000705810301000c",
-            480, {"USB2.0 Hub"}, refuse_sortie, refuse_entree, nullptr, nullptr};
-}
-
 // The CH341A with a serial number (string 3) that a terminal would act on.
 usb_factice::Appareil ch341a_de_serie() {
     usb_factice::Appareil a = emulation_ch341a::appareil();
@@ -578,12 +558,12 @@ TEST(Ch341aOuverture, UnderSudoDevicesOfOtherIdsAreNeverOpened) {
     setenv("SUDO_GID", "65534", 1);
     ChoisirAdaptateur9x46(ADAPTATEUR_CH341A9x46);
     char absent[1024] = "";
-    usb_factice::brancher(3, 7, cle());
+    usb_factice::brancher(3, 7, usb_factice::cle_usb());
     usb_factice::debrancher();
     ASSERT_EQ(OuvrirAdaptateur9x46("3:7", absent, sizeof absent), 2);
-    usb_factice::brancher(3, 7, cle());
+    usb_factice::brancher(3, 7, usb_factice::cle_usb());
     usb_factice::lier_pilote("usb-storage");
-    usb_factice::brancher(3, 8, concentrateur());
+    usb_factice::brancher(3, 8, usb_factice::concentrateur_usb());
     usb_factice::lier_pilote("hub");
     const struct {
         const char* choix;

@@ -335,6 +335,25 @@ std::string racine() {
 
 namespace usb_factice {
 
+namespace {
+
+bool refuse_sortie(uint8_t, const uint8_t*, size_t) { return false; }
+long refuse_entree(uint8_t, uint8_t*, size_t) { return -1; }
+
+}  // namespace
+
+Appareil cle_usb() {
+    return {"120100020000004081076755000101020301"
+            "09022000010100803209040000020806500007058102000200" "07050202000200",
+            480, {"SanDisk", "Cruzer Blade", "4C530001"}, refuse_sortie, refuse_entree, nullptr, nullptr};
+}
+
+Appareil concentrateur_usb() {
+    return {"1201000209000140e3050806010000010001"
+            "0902190001010000e0320904000001090000000705810301000c",
+            480, {"USB2.0 Hub"}, refuse_sortie, refuse_entree, nullptr, nullptr};
+}
+
 void lier_pilote(const std::string& pilote) {
     std::lock_guard<std::mutex> g(verrou);
     if (!branches.empty()) branches.back().pilote = pilote;

@@ -53,6 +53,13 @@ std::vector<std::string> actes(int bus, int adresse);
 // The kernel driver bound to it now; empty: none.
 std::string pilote(int bus, int adresse);
 
+// Devices of other ids, for the adapters' device check: a USB stick (mass
+// storage, 0781:5567, with a serial number) and a four-port hub
+// (05e3:0608). Their endpoints refuse every transfer; usbfs records what
+// it is asked of them (actes).
+Appareil cle_usb();
+Appareil concentrateur_usb();
+
 // The testbed given up, its folder removed with it.
 void retirer_banc();
 // The testbed's folder, for UMOCKDEV_DIR: a program started under umockdev's
