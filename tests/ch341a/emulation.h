@@ -23,7 +23,8 @@ struct Transfert {
     std::string refus;            // why the device refused it (it stalls); empty when taken
 };
 
-// Pins low, D0-D5 inputs until told, no answer waiting, nothing recorded.
+// Pins low, D0-D5 inputs until told, no answer waiting, nothing recorded,
+// the SPI stream least significant bit first (as plugged in).
 // The chip model is left as it is.
 void reinitialiser();
 
