@@ -541,9 +541,12 @@ usb_factice::Appareil ch341a_de_serie() {
     return a;
 }
 
+// What usbfs was asked, but its looks at the driver bound (which change
+// nothing, and which libusb asks as often as it likes).
 std::string joindre(const std::vector<std::string>& v) {
     std::string t;
-    for (const std::string& s : v) t += (t.empty() ? "" : ", ") + s;
+    for (const std::string& s : v)
+        if (s != "driver?") t += (t.empty() ? "" : ", ") + s;
     return t;
 }
 
@@ -607,12 +610,11 @@ TEST(Ch341aOuverture, AKernelDriverDetachedIsAttachedBack) {
     ASSERT_EQ(OuvrirAdaptateur9x46("3:7", message, sizeof message), 0) << message;
     EXPECT_EQ(usb_factice::pilote(3, 7), "");
     EXPECT_EQ(joindre(usb_factice::actes(3, 7)),
-              "open, driver?, driver?, detach, claim, transfer 02, transfer 02");
+              "open, detach, claim, transfer 02, transfer 02");
     FermerAdaptateur9x46();
     EXPECT_EQ(usb_factice::pilote(3, 7), "spi-ch341-usb");
-    const std::vector<std::string> actes = usb_factice::actes(3, 7);
-    ASSERT_GE(actes.size(), 2u);
-    EXPECT_EQ(actes[actes.size() - 2] + ", " + actes.back(), "release, attach");
+    const std::string actes = joindre(usb_factice::actes(3, 7));
+    EXPECT_EQ(actes.substr(actes.rfind(", transfer 02")), ", transfer 02, release, attach") << actes;
 
     // Busy besides (another program claimed it through usbfs after the
     // driver): the driver goes back before the refusal.
@@ -622,7 +624,7 @@ TEST(Ch341aOuverture, AKernelDriverDetachedIsAttachedBack) {
     EXPECT_STREQ(message,
                  "eeprom9x46: the CH341A at bus 003 device 007 is in use by another program or driver; to do: "
                  "close that program, then try again\n");
-    EXPECT_EQ(joindre(usb_factice::actes(3, 7)), "open, driver?, driver?, detach, claim, attach");
+    EXPECT_EQ(joindre(usb_factice::actes(3, 7)), "open, detach, claim, attach");
     EXPECT_EQ(usb_factice::pilote(3, 7), "spi-ch341-usb");
 
     // Asked for by a serial it does not have: never detached.

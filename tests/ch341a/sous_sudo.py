@@ -77,8 +77,10 @@ def pilote_rendu(par_usb, programme, serveur, dossier):
                                       "eeprom9x46: reading the 64 registers of the NMC9346\n"
                                       "eeprom9x46: the NMC9346 (64 registers) is blank\n"),
              f"blank on a CH341A a driver holds: {statut} {erreurs!r}")
-    verifier(actes[:5] == ["open", "driver?", "driver?", "detach", "claim"],
-             f"the driver detached, then the claim: {actes[:5]}")
+    # Its looks at the driver bound change nothing, and libusb asks them as
+    # often as it likes.
+    actes = [a for a in actes if a != "driver?"]
+    verifier(actes[:3] == ["open", "detach", "claim"], f"the driver detached, then the claim: {actes[:3]}")
     verifier(actes[-3:] == ["release", "attach", "driver: spi-ch341-usb"],
              f"the interface released, the driver attached back: {actes[-3:]}")
 
