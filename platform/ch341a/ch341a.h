@@ -1,4 +1,5 @@
-// The CH341A USB programmer (1a86:5512) in its serial mode, as the Microwire
+// The CH341A USB programmer in its serial mode (its id in the list of
+// platform/usb/appareils_usb.h), as the Microwire
 // chip's adapter: CS on D0, SK on D3, DI on D5, DO on D7 (the pins of the
 // 25-series sockets and their 93Cxx adapters), its supply fixed by a jumper.
 //
@@ -15,7 +16,12 @@
 //    sampled as SK rises; the answer holds as many bytes, in the same order.
 //    Its clock is fixed, about 1.5 MHz: SK high and low a third of a
 //    microsecond each. The UIO stream's own sub-commands take no time one
-//    can count on: only US holds a state for a known time.
+//    can count on: only US holds a state for a known time;
+//  - the I2C stream (0xAA), for its SET alone (0x60 | mode, then END, 0x00):
+//    the mode's bits 1-0 the I2C speed (01, 100 kHz, the default), bit 2
+//    the SPI stream's data lines (0: one each way, D5 out and D7 in), and
+//    the SPI stream's bit order (0: least significant bit first), which the
+//    device keeps from one program to the next: set at every open.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -26,14 +32,16 @@
 
 namespace ch341a {
 
-constexpr uint16_t VENDEUR = 0x1A86;
-constexpr uint16_t PRODUIT = 0x5512;
 constexpr uint8_t POINT_SORTIE = 0x02;
 constexpr uint8_t POINT_ENTREE = 0x82;
 constexpr size_t PAQUET = 32;
 
 constexpr uint8_t CMD_SPI = 0xA8;
 constexpr uint8_t CMD_UIO = 0xAB;
+constexpr uint8_t CMD_I2C = 0xAA;
+constexpr uint8_t I2C_SET = 0x60;
+constexpr uint8_t I2C_100KHZ = 0x01;
+constexpr uint8_t I2C_END = 0x00;
 constexpr uint8_t UIO_IN = 0x00;
 constexpr uint8_t UIO_DIR = 0x40;
 constexpr uint8_t UIO_OUT = 0x80;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ch341a.h"
+#include "platform/citer.h"
 #include "platform/usb/ouverture_usb.h"
 #include "platform/privileges/privileges.h"
 
@@ -19,6 +20,9 @@ constexpr unsigned DELAI_MS = 1000;  // a transfer the CH341A does not take by t
 
 libusb_context* contexte = nullptr;
 libusb_device_handle* poignee = nullptr;
+// A kernel driver held its interface and was detached to claim it: it is
+// attached back as the device is let go.
+bool pilote_detache = false;
 uint8_t broches = 0;       // what D0-D5 hold
 // Transfers that bring no answer, held back to go out at the front of the
 // next exchange that waits for one (or at the close): a programming
@@ -38,6 +42,9 @@ void accorder() {
 }
 std::string panne;         // the first transfer that failed, said at the close
 int errno_panne = 0;       // and its errno
+// What failed, as PortEnDefaut9x46 gives it: "USB transfer", or a transfer
+// that came back short with its count ("short USB read: 3 bytes of 32").
+std::string appel_panne;
 
 bool initialiser(std::string& message) {
     if (contexte) return true;
@@ -64,9 +71,27 @@ std::string serie_de(libusb_device* d, libusb_device_handle* h) {
     return n > 0 ? std::string(reinterpret_cast<char*>(t), static_cast<size_t>(n)) : "";
 }
 
-bool est_ch341a(libusb_device* d) {
-    libusb_device_descriptor desc;
-    return libusb_get_device_descriptor(d, &desc) == 0 && desc.idVendor == VENDEUR && desc.idProduct == PRODUIT;
+// The list's CH341A row, for the ids the messages give.
+constexpr const AppareilUsb9x46& ligne() { return *PremierAppareilUsb9x46("ch341a"); }
+static_assert(PremierAppareilUsb9x46("ch341a")->vendeur != 0, "the CH341A is in the list of USB devices");
+
+// Whether it is one (its id in the list): nothing of any other is opened.
+bool est_ch341a(libusb_device* d) { return AppareilUsbDe9x46(d, "ch341a") != nullptr; }
+
+std::string ids() {
+    char t[16];
+    std::snprintf(t, sizeof t, "%04x:%04x", ligne().vendeur, ligne().produit);
+    return t;
+}
+
+// The device let go: its interface, then the kernel driver detached for it.
+void rendre(libusb_device_handle*& h) {
+    if (!h) return;
+    libusb_release_interface(h, 0);
+    if (pilote_detache) libusb_attach_kernel_driver(h, 0);
+    pilote_detache = false;
+    libusb_close(h);
+    h = nullptr;
 }
 
 // BUS:DEVICE in decimal, as lsusb shows them ("003:007" or "3:7").
@@ -148,6 +173,7 @@ bool echanger(const std::vector<std::vector<uint8_t>>& demandees, const size_t* 
         const int r = libusb_submit_transfer(t);
         if (r != 0) {
             panne = libusb_strerror(r);
+            appel_panne = "USB transfer";
             errno_panne = r == LIBUSB_ERROR_NO_DEVICE ? ENODEV : EIO;
             bon = false;
             break;
@@ -164,21 +190,34 @@ bool echanger(const std::vector<std::vector<uint8_t>>& demandees, const size_t* 
             for (libusb_transfer* t : transferts) libusb_cancel_transfer(t);
         }
     }
+    // Every transfer completed, one came back short: said with its count,
+    // the answer's bytes against those its commands bring.
+    std::string court;
     for (size_t i = 0; bon && i < nb_reponses; i++) {
-        if (static_cast<size_t>(transferts[i]->actual_length) != longueurs[i]) {
+        const size_t n = static_cast<size_t>(transferts[i]->actual_length);
+        if (n != longueurs[i]) {
+            court = "short USB read: " + std::to_string(n) + " bytes of " + std::to_string(longueurs[i]);
             bon = false;
             break;
         }
         std::memcpy(reponses, &tampons[i * PAQUET], longueurs[i]);
         reponses += longueurs[i];
     }
-    for (size_t i = 0; bon && i < sorties.size(); i++)
-        if (static_cast<size_t>(transferts[nb_reponses + i]->actual_length) != sorties[i].size()) bon = false;
+    for (size_t i = 0; bon && i < sorties.size(); i++) {
+        const size_t n = static_cast<size_t>(transferts[nb_reponses + i]->actual_length);
+        if (n != sorties[i].size()) {
+            court = "short USB write: " + std::to_string(n) + " bytes of " + std::to_string(sorties[i].size());
+            bon = false;
+        }
+    }
     if (!bon && panne.empty()) {
-        panne = e.etat == LIBUSB_TRANSFER_TIMED_OUT    ? "a transfer timed out"
+        const bool ecourte = e.etat == LIBUSB_TRANSFER_COMPLETED && !court.empty();
+        panne = ecourte                                ? court
+                : e.etat == LIBUSB_TRANSFER_TIMED_OUT ? "a transfer timed out"
                 : e.etat == LIBUSB_TRANSFER_NO_DEVICE ? "the device went away"
                 : e.etat == LIBUSB_TRANSFER_STALL     ? "it refused a packet (stall)"
-                                                      : "a transfer came back short or failed";
+                                                      : "a transfer failed";
+        appel_panne = ecourte ? court : "USB transfer";
         errno_panne = e.etat == LIBUSB_TRANSFER_TIMED_OUT    ? ETIMEDOUT
                       : e.etat == LIBUSB_TRANSFER_NO_DEVICE ? ENODEV
                       : e.etat == LIBUSB_TRANSFER_STALL     ? EPIPE
@@ -242,9 +281,18 @@ int ouvrir(const char* choix, char* message, size_t taille) {
             libusb_close(h);
             continue;
         }
-        libusb_set_auto_detach_kernel_driver(h, 1);
-        const int c = libusb_claim_interface(h, 0);
+        // A kernel driver that holds the interface is detached for the
+        // claim, and attached back if the claim fails, as at the close.
+        int c = 0;
+        pilote_detache = false;
+        if (libusb_kernel_driver_active(h, 0) == 1) {
+            c = libusb_detach_kernel_driver(h, 0);
+            pilote_detache = c == 0;
+        }
+        if (c == 0) c = libusb_claim_interface(h, 0);
         if (c != 0) {
+            if (pilote_detache) libusb_attach_kernel_driver(h, 0);
+            pilote_detache = false;
             libusb_close(h);
             if (!echec || c == LIBUSB_ERROR_BUSY) {
                 echec = c;
@@ -257,24 +305,30 @@ int ouvrir(const char* choix, char* message, size_t taille) {
     if (nb >= 0) libusb_free_device_list(liste, 1);
     if (!poignee) {
         if (echec) return refuser(erreur_ouverture(echec, ou));
+        // A device of another id at that place is refused as no device is:
+        // it was not looked at beyond its descriptor.
         if (choix)
-            return refuser(std::string("eeprom9x46: no CH341A (USB 1a86:5512) at ") + choix +
+            return refuser("eeprom9x46: no CH341A (USB " + ids() + ") at " + citer(choix) +
                            "; to do: give -p BUS:DEVICE or the serial number that 'eeprom9x46 -a ch341a adapters' lists\n");
-        return refuser(
-            "eeprom9x46: no CH341A (USB 1a86:5512) found; to do: plug it in, its jumper on the serial (SPI/I2C) mode, "
-            "and check that lsusb lists it\n");
+        return refuser("eeprom9x46: no CH341A (USB " + ids() +
+                       ") found; to do: plug it in, its jumper on the serial (SPI/I2C) mode, and check that lsusb "
+                       "lists it\n");
     }
     panne.clear();
     errno_panne = 0;
+    // The stream mode as the open SPI programmers set it: the SPI stream
+    // least significant bit first (the set's bit 7 clear; a program before
+    // may have left it set, and the device keeps it), one data line each way
+    // (bit 2 clear), the I2C speed bits at their default, 100 kHz. Then
     // D0-D5 driven, every line low.
+    const uint8_t mode[] = {CMD_I2C, static_cast<uint8_t>(I2C_SET | I2C_100KHZ), I2C_END};
+    echanger({std::vector<uint8_t>(mode, mode + sizeof mode)}, nullptr, 0, nullptr);
     broches = 0;
     uio({static_cast<uint8_t>(UIO_DIR | SORTIES), UIO_OUT});
     if (!panne.empty()) {
-        const std::string t = "eeprom9x46: the CH341A does not take its first command: " + panne +
+        const std::string t = "eeprom9x46: the CH341A does not take its first commands: " + panne +
                               "; to do: plug it in again, then try again\n";
-        libusb_release_interface(poignee, 0);
-        libusb_close(poignee);
-        poignee = nullptr;
+        rendre(poignee);
         return refuser(t);
     }
     return 0;
@@ -288,11 +342,7 @@ int rendre_root(char* message, size_t taille) {
                            texte))
         return 0;
     std::snprintf(message, taille, "%s", texte.c_str());
-    if (poignee) {
-        libusb_release_interface(poignee, 0);
-        libusb_close(poignee);
-        poignee = nullptr;
-    }
+    rendre(poignee);
     return texte == privileges::ligne_setuid("eeprom9x46") ? 2 : 1;
 }
 
@@ -301,9 +351,7 @@ int fermer() {
         // What was held back, then the lines low, as they were found.
         if (panne.empty()) uio({UIO_OUT});
         en_attente.clear();
-        libusb_release_interface(poignee, 0);
-        libusb_close(poignee);
-        poignee = nullptr;
+        rendre(poignee);
     }
     if (contexte) {
         libusb_exit(contexte);
@@ -312,12 +360,13 @@ int fermer() {
     // What failed was said where it was found (PortEnDefaut9x46).
     if (panne.empty()) return 0;
     panne.clear();
+    appel_panne.clear();
     errno_panne = 0;
     return 1;
 }
 
 int defaut(char* appel, size_t taille) {
-    if (errno_panne && appel && taille) std::snprintf(appel, taille, "USB transfer");
+    if (errno_panne && appel && taille) std::snprintf(appel, taille, "%s", appel_panne.c_str());
     return errno_panne;
 }
 
@@ -460,7 +509,8 @@ int lister_texte(char* texte, size_t taille) {
     for (const Appareil& a : v) {
         char lieu_court[16];
         std::snprintf(lieu_court, sizeof lieu_court, "%03d:%03d", a.bus, a.adresse);
-        t += std::string("ch341a at ") + lieu_court + (a.serie.empty() ? "" : " (serial " + a.serie + ")") + ": " +
+        // The serial is the device's own string: quoted.
+        t += std::string("ch341a at ") + lieu_court + (a.serie.empty() ? "" : " (serial " + citer(a.serie) + ")") + ": " +
              (a.accessible ? "may be opened" : a.raison) + "\n";
     }
     std::snprintf(texte, taille, "%s", t.c_str());

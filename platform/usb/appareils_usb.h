@@ -35,3 +35,17 @@ constexpr const AppareilUsb9x46* AppareilUsb9x46De(const char* adaptateur, uint1
     }
     return nullptr;
 }
+
+// The first row of that adapter, or nullptr: the CH341A's only one.
+constexpr const AppareilUsb9x46* PremierAppareilUsb9x46(const char* adaptateur) {
+    for (const AppareilUsb9x46& a : APPAREILS_USB9x46) {
+        const char* x = a.adaptateur;
+        const char* y = adaptateur;
+        while (*x && *x == *y) {
+            x++;
+            y++;
+        }
+        if (*x == *y) return &a;
+    }
+    return nullptr;
+}

@@ -14,3 +14,9 @@ std::string ErreurOuvertureUsb9x46(int r, const char* appareil, const std::strin
     return std::string("eeprom9x46: cannot open ") + appareil + " at " + ou + ": " + libusb_strerror(r) +
            "; to do: plug it in again, then try again\n";
 }
+
+const AppareilUsb9x46* AppareilUsbDe9x46(libusb_device* appareil, const char* adaptateur) {
+    libusb_device_descriptor d;
+    if (!appareil || libusb_get_device_descriptor(appareil, &d) != 0) return nullptr;
+    return AppareilUsb9x46De(adaptateur, d.idVendor, d.idProduct);
+}

@@ -97,9 +97,67 @@ protected:
 TEST_F(Ch341a, TheAdapterTakesTheDeviceAndDrivesItsPinsAsOutputs) {
     char message[1024] = "";
     ASSERT_EQ(OuvrirAdaptateur9x46(nullptr, message, sizeof message), 0) << message;
-    // D0-D5 outputs, every line low.
-    EXPECT_EQ(record(), std::vector<std::string>{"> AB 7F 80 20 "});
+    // The stream mode first (the SPI stream least significant bit first,
+    // one data line each way, I2C at 100 kHz), in a transfer of its own;
+    // then D0-D5 outputs, every line low.
+    EXPECT_EQ(record(), (std::vector<std::string>{"> AA 61 00 ", "> AB 7F 80 20 "}));
     EXPECT_EQ(AdaptateurEnService9x46().alimentation_commutable, 0);
+}
+
+TEST_F(Ch341a, ADeviceLeftMostSignificantBitFirstIsPutBackAtOpen) {
+    // Another program left the SPI stream most significant bit first; the
+    // device keeps it. The open sets it back, so the frames that go in the
+    // SPI stream (--clock at the SPI stream's clock) read the chip right.
+    emulation_ch341a::laisser_msb_premier();
+    char refus[256] = "";
+    ASSERT_EQ(ADAPTATEUR_CH341A9x46.regler("clock", "2000000", refus, sizeof refus), 0) << refus;
+    emulation_ch341a::regler_demi_periode(250);
+    banc::choisir_type(*TypeDeNom9x46("93c46", 16));
+    ChoisirType9x46(*TypeDeNom9x46("93c46", 16));
+    char message[1024] = "";
+    ASSERT_EQ(OuvrirAdaptateur9x46(nullptr, message, sizeof message), 0) << message;
+    EXPECT_FALSE(emulation_ch341a::msb_en_place());
+    ASSERT_FALSE(record().empty());
+    EXPECT_EQ(record().front(), "> AA 61 00 ");
+    modele::ecrire_contenu(5, 0xA5C3);
+    modele::ecrire_contenu(6, 0x0180);
+    uint16_t valeur = 0;
+    EXPECT_EQ(ReadRepond(5, &valeur), 1);
+    EXPECT_EQ(valeur, 0xA5C3);
+    EXPECT_EQ(ReadRepond(6, &valeur), 1);
+    EXPECT_EQ(valeur, 0x0180);
+    sans_defaut();
+}
+
+TEST_F(Ch341a, LeftMostSignificantBitFirstTheDeviceReversesEachByte) {
+    // What the open guards against, shown on the emulation itself: a READ
+    // of register 5 as the SPI stream sends it (27 bytes of zeros, then
+    // 80 A1 00 00), least significant bit first as meant, goes out of a
+    // device left the other way with each byte reversed: the chip sees
+    // another instruction.
+    prendre(*TypeDeNom9x46("93c46", 16));
+    emulation_ch341a::laisser_msb_premier();
+    modele::ecrire_contenu(5, 0xA5C3);
+    Octets spi = {0xA8};
+    spi.resize(28, 0x00);
+    spi.insert(spi.end(), {0x80, 0xA1, 0x00, 0x00});
+    const Octets cs = {0xAB, 0x81, 0xC1, 0x20};
+    ASSERT_TRUE(emulation_ch341a::recevoir(cs.data(), cs.size()));
+    ASSERT_TRUE(emulation_ch341a::recevoir(spi.data(), spi.size()));
+    uint8_t lu[32];
+    ASSERT_EQ(emulation_ch341a::repondre(lu, sizeof lu), 31);
+    // The 0x80 byte went out as 01, the start bit seven pulses early: the
+    // chip took 1 00 000000, EWDS, in place of the READ, and never drove DO
+    // (the board's pull-up: no dummy 0, no data).
+    EXPECT_EQ(texte(Octets(lu + 27, lu + 31)), texte({0xFF, 0xFF, 0xFF, 0xFF}));
+    // The I2C stream's SET puts it back.
+    const Octets mode = {0xAA, 0x61, 0x00};
+    ASSERT_TRUE(emulation_ch341a::recevoir(mode.data(), mode.size()));
+    EXPECT_FALSE(emulation_ch341a::msb_en_place());
+    // Its double data lines, or any I2C sub-command, are not the socket's.
+    const Octets double_lignes = {0xAA, 0x65, 0x00};
+    EXPECT_FALSE(emulation_ch341a::recevoir(double_lignes.data(), double_lignes.size()));
+    EXPECT_EQ(record().back(), "> AA 65 00 refused: I2C stream: sub-command 101 not emulated");
 }
 
 // The UIO stream at a 93Cx6's pace: each line state set (OUT and the
@@ -361,6 +419,19 @@ TEST(Ch341aHorloge, TheClockGivesThePaceOrIsRefused) {
     EXPECT_EQ(hz, 2000000u);
     for (const char* mauvais : {"", "0", "999", "3000001", "99999999999999999999", "2MHz", "-5", "1e6"})
         EXPECT_FALSE(ch341a::lire_horloge(mauvais, hz)) << mauvais;
+    // The range's edges, both allowed, and through the option as given.
+    const struct {
+        const char* valeur;
+        uint32_t hz;
+    } bords[] = {{"1000", 1000}, {"1001", 1001}, {"0001000", 1000}, {"2999999", 2999999}, {"3000000", 3000000}};
+    for (const auto& b : bords) {
+        hz = 0;
+        EXPECT_TRUE(ch341a::lire_horloge(b.valeur, hz)) << b.valeur;
+        EXPECT_EQ(hz, b.hz) << b.valeur;
+        char message[256] = "";
+        EXPECT_EQ(ADAPTATEUR_CH341A9x46.regler("clock", b.valeur, message, sizeof message), 0) << b.valeur << message;
+    }
+    ADAPTATEUR_CH341A9x46.regler("clock", nullptr, nullptr, 0);
     char refus[256] = "";
     EXPECT_EQ(ADAPTATEUR_CH341A9x46.regler("clock", "2MHz", refus, sizeof refus), 2);
     EXPECT_STREQ(refus,
@@ -458,3 +529,134 @@ TEST(Ch341aOuverture, MissingBusyAndForbiddenEachSayWhatToDo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The CH341A with a serial number (string 3) that a terminal would act on.
+usb_factice::Appareil ch341a_de_serie() {
+    usb_factice::Appareil a = emulation_ch341a::appareil();
+    a.descripteurs = "12011001ff000008861a1255040300000301"
+                     "09022700010100803209040000" "03ff010200" "07058202200000" "07050202200000" "07058103080001";
+    a.chaines = {"", "", "AB\x1b[2J\x07"};
+    return a;
+}
+
+// What usbfs was asked, but its looks at the driver bound (which change
+// nothing, and which libusb asks as often as it likes).
+std::string joindre(const std::vector<std::string>& v) {
+    std::string t;
+    for (const std::string& s : v)
+        if (s != "driver?") t += (t.empty() ? "" : ", ") + s;
+    return t;
+}
+
+}  // namespace
+
+// Root under sudo may open every node of the bus: nothing but the list's id
+// lets a device be opened, whatever -p names. A stick and a hub held by
+// their drivers, at 3:7 and 3:8, are never opened, claimed or detached, and
+// -p naming one is refused as a place with no CH341A is.
+TEST(Ch341aOuverture, UnderSudoDevicesOfOtherIdsAreNeverOpened) {
+    setenv("SUDO_UID", "65534", 1);
+    setenv("SUDO_GID", "65534", 1);
+    ChoisirAdaptateur9x46(ADAPTATEUR_CH341A9x46);
+    char absent[1024] = "";
+    usb_factice::brancher(3, 7, usb_factice::cle_usb());
+    usb_factice::debrancher();
+    ASSERT_EQ(OuvrirAdaptateur9x46("3:7", absent, sizeof absent), 2);
+    usb_factice::brancher(3, 7, usb_factice::cle_usb());
+    usb_factice::lier_pilote("usb-storage");
+    usb_factice::brancher(3, 8, usb_factice::concentrateur_usb());
+    usb_factice::lier_pilote("hub");
+    const struct {
+        const char* choix;
+        std::string attendu;
+    } cas[] = {
+        {nullptr, "eeprom9x46: no CH341A (USB 1a86:5512) found; to do: plug it in, its jumper on the serial "
+                  "(SPI/I2C) mode, and check that lsusb lists it\n"},
+        {"3:7", absent},
+        {"003:008", "eeprom9x46: no CH341A (USB 1a86:5512) at 003:008; to do: give -p BUS:DEVICE or the serial "
+                    "number that 'eeprom9x46 -a ch341a adapters' lists\n"},
+        {"4C530001", "eeprom9x46: no CH341A (USB 1a86:5512) at 4C530001; to do: give -p BUS:DEVICE or the serial "
+                     "number that 'eeprom9x46 -a ch341a adapters' lists\n"},
+    };
+    for (const auto& c : cas) {
+        char message[1024] = "";
+        EXPECT_EQ(OuvrirAdaptateur9x46(c.choix, message, sizeof message), 2) << (c.choix ? c.choix : "(none)");
+        EXPECT_EQ(message, c.attendu);
+    }
+    // Listed neither.
+    char liste[1024] = "x";
+    EXPECT_EQ(ADAPTATEUR_CH341A9x46.lister(liste, sizeof liste), 0);
+    EXPECT_STREQ(liste, "");
+    EXPECT_EQ(joindre(usb_factice::actes(3, 7)), "");
+    EXPECT_EQ(joindre(usb_factice::actes(3, 8)), "");
+    EXPECT_EQ(usb_factice::pilote(3, 7), "usb-storage");
+    EXPECT_EQ(usb_factice::pilote(3, 8), "hub");
+    usb_factice::debrancher();
+    ChoisirAdaptateur9x46(ADAPTATEUR_PARALLELE9x46);
+    unsetenv("SUDO_UID");
+    unsetenv("SUDO_GID");
+}
+
+// A CH341A a kernel driver holds: detached to claim it, attached back as it
+// is let go; where the claim then fails, at once. One whose serial is not
+// the one asked for is opened to read it, and nothing more.
+TEST(Ch341aOuverture, AKernelDriverDetachedIsAttachedBack) {
+    ChoisirAdaptateur9x46(ADAPTATEUR_CH341A9x46);
+    usb_factice::brancher(3, 7, emulation_ch341a::appareil());
+    usb_factice::lier_pilote("spi-ch341-usb");
+    char message[1024] = "";
+    ASSERT_EQ(OuvrirAdaptateur9x46("3:7", message, sizeof message), 0) << message;
+    EXPECT_EQ(usb_factice::pilote(3, 7), "");
+    EXPECT_EQ(joindre(usb_factice::actes(3, 7)),
+              "open, detach, claim, transfer 02, transfer 02");
+    FermerAdaptateur9x46();
+    EXPECT_EQ(usb_factice::pilote(3, 7), "spi-ch341-usb");
+    const std::string actes = joindre(usb_factice::actes(3, 7));
+    EXPECT_EQ(actes.substr(actes.rfind(", transfer 02")), ", transfer 02, release, attach") << actes;
+
+    // Busy besides (another program claimed it through usbfs after the
+    // driver): the driver goes back before the refusal.
+    usb_factice::brancher(3, 7, emulation_ch341a::appareil(), usb_factice::Etat::occupe);
+    usb_factice::lier_pilote("spi-ch341-usb");
+    EXPECT_EQ(OuvrirAdaptateur9x46(nullptr, message, sizeof message), 2);
+    EXPECT_STREQ(message,
+                 "eeprom9x46: the CH341A at bus 003 device 007 is in use by another program or driver; to do: "
+                 "close that program, then try again\n");
+    EXPECT_EQ(joindre(usb_factice::actes(3, 7)), "open, detach, claim, attach");
+    EXPECT_EQ(usb_factice::pilote(3, 7), "spi-ch341-usb");
+
+    // Asked for by a serial it does not have: never detached.
+    usb_factice::brancher(3, 7, emulation_ch341a::appareil());
+    usb_factice::lier_pilote("spi-ch341-usb");
+    EXPECT_EQ(OuvrirAdaptateur9x46("A1B2", message, sizeof message), 2);
+    EXPECT_EQ(joindre(usb_factice::actes(3, 7)), "open");
+    EXPECT_EQ(usb_factice::pilote(3, 7), "spi-ch341-usb");
+    usb_factice::debrancher();
+    ChoisirAdaptateur9x46(ADAPTATEUR_PARALLELE9x46);
+}
+
+TEST(Ch341aOuverture, TheSerialIsQuotedInTheListing) {
+    usb_factice::brancher(3, 7, ch341a_de_serie());
+    char liste[1024] = "";
+    EXPECT_EQ(ADAPTATEUR_CH341A9x46.lister(liste, sizeof liste), 1);
+    EXPECT_STREQ(liste, "ch341a at 003:007 (serial AB\\033[2J\\007): may be opened\n");
+    usb_factice::debrancher();
+}
+
+TEST_F(Ch341a, AShortAnswerIsSaidWithItsCount) {
+    // The SPI stream's answer of 31 bytes comes back with 3: the read
+    // fails, and what failed says so.
+    char refus[256] = "";
+    ASSERT_EQ(ADAPTATEUR_CH341A9x46.regler("clock", "2000000", refus, sizeof refus), 0) << refus;
+    emulation_ch341a::regler_demi_periode(250);
+    prendre(*TypeDeNom9x46("93c46", 16));
+    modele::ecrire_contenu(5, 0xA5C3);
+    emulation_ch341a::couper_reponse(3);
+    uint16_t valeur = 0;
+    ReadRepond(5, &valeur);
+    char appel[32] = "";
+    EXPECT_EQ(PortEnDefaut9x46(appel, sizeof appel), EIO);
+    EXPECT_STREQ(appel, "short USB read: 3 bytes of 31");
+}

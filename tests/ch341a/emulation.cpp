@@ -20,6 +20,12 @@ std::deque<std::vector<uint8_t>> reponses;
 uint8_t sorties = 0;    // D0-D5 as last set
 uint8_t direction = 0;  // which of them are driven
 uint32_t pas_us = 0;    // the chip's time a transfer takes
+// The SPI stream's bit order, which the device keeps until the I2C stream's
+// SET changes it, whatever program set it; least significant bit first as
+// plugged in.
+bool msb_premier = false;
+// The next answer cut to that many bytes (a fault of the board's); -1: none.
+long coupure = -1;
 constexpr size_t PAQUETS_PAR_TRAME = 19;
 void (*temps_hote)(uint64_t) = nullptr;
 // Serving a program that waits on the machine's clock: the chip's time
@@ -121,16 +127,39 @@ bool uio(const uint8_t* p, size_t n) {
     return false;
 }
 
+// An I2C stream packet: SET alone, as the socket holds no I2C part. Its
+// mode 0-3 (the I2C speed, one data line each way) puts the SPI stream back
+// least significant bit first; the double lines (bit 2) and the rest, or
+// START, STOP, OUT and IN on lines the socket wires to the Microwire chip,
+// are not emulated and are refused.
+bool i2c(const uint8_t* p, size_t n) {
+    for (size_t i = 1; i < n; i++) {
+        const uint8_t c = p[i];
+        if (c == I2C_END) return true;
+        if ((c & 0xFC) == I2C_SET) {
+            msb_premier = false;
+            continue;
+        }
+        refuser("I2C stream: sub-command " + std::to_string(c) + " not emulated");
+        return false;
+    }
+    refuser("I2C stream without its END within the 32-byte packet");
+    return false;
+}
+
 // An SPI stream packet: each byte out on D5 least significant bit first,
 // D3 the clock, D7 sampled as the clock rises, before the chip moves DO.
-// DI is set as SK falls; SK is high and low half a period each.
+// DI is set as SK falls; SK is high and low half a period each. Left most
+// significant bit first by a program before, each byte goes out and comes
+// back in that order.
 void spi(const uint8_t* p, size_t n) {
     std::vector<uint8_t> lu;
     const uint8_t cs = sorties & BROCHE_CS;
     uint8_t di = 0;
     for (size_t i = 1; i < n; i++) {
         uint8_t entree = 0;
-        for (int b = 0; b < 8; b++) {
+        for (int k = 0; k < 8; k++) {
+            const int b = msb_premier ? 7 - k : k;
             di = (p[i] >> b) & 1 ? BROCHE_DI : 0;
             appliquer(static_cast<uint8_t>(cs | di));
             ns += DEMI_PERIODE_SPI_NS;
@@ -157,6 +186,8 @@ void reinitialiser() {
     changement = montee_sk = montee_cs = chute_cs = 0;
     vus_avant = 0;
     ecarts_.clear();
+    msb_premier = false;
+    coupure = -1;
 }
 
 bool recevoir(const uint8_t* octets, size_t n) {
@@ -192,6 +223,9 @@ bool recevoir(const uint8_t* octets, size_t n) {
                 if (!uio(p, taille)) return false;
                 break;
             case CMD_SPI: spi(p, taille); break;
+            case CMD_I2C:
+                if (!i2c(p, taille)) return false;
+                break;
             default:
                 refuser("unknown command " + std::to_string(p[0]));
                 return false;
@@ -206,6 +240,8 @@ long repondre(uint8_t* dest, size_t max) {
     if (reponses.empty()) return 0;
     std::vector<uint8_t> r = reponses.front();
     reponses.pop_front();
+    if (coupure >= 0 && static_cast<size_t>(coupure) < r.size()) r.resize(static_cast<size_t>(coupure));
+    coupure = -1;
     if (!garder) journal.clear();
     journal.push_back({false, r, ""});
     if (r.size() > max) {
@@ -261,6 +297,21 @@ void regler_demi_periode(uint32_t ns) {
 void signaler_ecarts(void (*signaler)(const std::string&)) {
     std::lock_guard<std::mutex> g(verrou);
     signaler_ = signaler;
+}
+
+void laisser_msb_premier() {
+    std::lock_guard<std::mutex> g(verrou);
+    msb_premier = true;
+}
+
+bool msb_en_place() {
+    std::lock_guard<std::mutex> g(verrou);
+    return msb_premier;
+}
+
+void couper_reponse(size_t n) {
+    std::lock_guard<std::mutex> g(verrou);
+    coupure = static_cast<long>(n);
 }
 
 uint8_t broches() {

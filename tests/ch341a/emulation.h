@@ -23,7 +23,8 @@ struct Transfert {
     std::string refus;            // why the device refused it (it stalls); empty when taken
 };
 
-// Pins low, D0-D5 inputs until told, no answer waiting, nothing recorded.
+// Pins low, D0-D5 inputs until told, no answer waiting, nothing recorded,
+// the SPI stream least significant bit first (as plugged in).
 // The chip model is left as it is.
 void reinitialiser();
 
@@ -62,6 +63,16 @@ std::vector<std::string> ecarts();
 void regler_demi_periode(uint32_t ns);
 // Also told to this function as each is seen (nullptr: to none).
 void signaler_ecarts(void (*signaler)(const std::string&));
+
+// The SPI stream left most significant bit first, as another program may
+// leave it through the vendor's driver: kept until the I2C stream's SET
+// puts it back (reinitialiser does too, as a device plugged in again).
+void laisser_msb_premier();
+bool msb_en_place();
+
+// The next answer packet comes back with n bytes at most, the rest lost on
+// the way (a board's fault), once.
+void couper_reponse(size_t n);
 
 // The D0-D7 levels the device shows now.
 uint8_t broches();

@@ -8,9 +8,16 @@
 // program holds the other end). The bench's log also receives each line
 // state the emulation finds held too short, as a fault. Status 0, 2 on a
 // refused setting (with an empty bus), 3 for an emulation it does not have.
+// For the adapters' device check, cle and concentrateur plug a USB stick or
+// a hub there instead, bound to their kernel drivers; EEPROM9X46_ESSAI_USB_
+// PILOTE binds that driver to the device plugged, and EEPROM9X46_ESSAI_USB_
+// ACTES names a file that receives, as the program is gone, what usbfs was
+// asked of the device (a line each) and then the driver bound to it then
+// ("driver: NAME", empty for none).
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -46,7 +53,11 @@ void servir_ftdi() {
     emulation_ftdi::suivre_horloge();
 }
 
+void servir_rien() {}
+
 const Emulation EMULATIONS[] = {
+    {"cle", usb_factice::cle_usb, servir_rien},
+    {"concentrateur", usb_factice::concentrateur_usb, servir_rien},
     {"ch341a", [] { return emulation_ch341a::appareil(); }, servir_ch341a},
     {"ft232h", [] { return emulation_ftdi::appareil(emulation_ftdi::Puce::ft232h); }, servir_ftdi},
     {"ft2232h", [] { return emulation_ftdi::appareil(emulation_ftdi::Puce::ft2232h); }, servir_ftdi},
@@ -61,7 +72,7 @@ int main(int argc, char** argv) {
     for (const Emulation& x : EMULATIONS)
         if (argc > 1 && std::strcmp(argv[1], x.nom) == 0) e = &x;
     if (!e) {
-        std::fprintf(stderr, "usage: %s ch341a|ft232h|ft2232h|ft4232h|ft232r\n", argv[0]);
+        std::fprintf(stderr, "usage: %s ch341a|ft232h|ft2232h|ft4232h|ft232r|cle|concentrateur\n", argv[0]);
         return 3;
     }
     // A setting the bench would refuse once the program opens its port:
@@ -81,12 +92,27 @@ int main(int argc, char** argv) {
         pris = banc::lire_reglages(erreur);
     }
     usb_factice::brancher(3, 7, e->appareil());
+    const char* pilote = std::getenv("EEPROM9X46_ESSAI_USB_PILOTE");
+    if (std::strcmp(e->nom, "cle") == 0) pilote = "usb-storage";
+    if (std::strcmp(e->nom, "concentrateur") == 0) pilote = "hub";
+    if (pilote && *pilote) usb_factice::lier_pilote(pilote);
     if (!pris) usb_factice::debrancher();
     e->servir();
     std::printf("%s\n", usb_factice::racine().c_str());
     std::fflush(stdout);
     char c;
     while (read(0, &c, 1) > 0) {
+    }
+    if (const char* actes = std::getenv("EEPROM9X46_ESSAI_USB_ACTES")) {
+        std::string t;
+        for (const std::string& a : usb_factice::actes(3, 7)) t += a + "\n";
+        t += "driver: " + usb_factice::pilote(3, 7) + "\n";
+        // Whole or not at all, for the test that waits for it.
+        const std::string provisoire = std::string(actes) + ".tmp";
+        if (std::FILE* f = std::fopen(provisoire.c_str(), "w")) {
+            const bool ecrit = std::fwrite(t.data(), 1, t.size(), f) == t.size();
+            if (std::fclose(f) == 0 && ecrit) std::rename(provisoire.c_str(), actes);
+        }
     }
     // The program is gone, perhaps killed, and whoever started it may be
     // removing the folder already: nothing more is written there. The

@@ -21,6 +21,9 @@ struct Branche {
     std::string sysfs;
     Appareil appareil;
     Etat etat;
+    std::string pilote;               // the kernel driver bound to interface 0; empty: none
+    std::string delie;                // the one detached from it, to be bound again
+    std::vector<std::string> actes;   // what usbfs was asked of it, in order
 };
 
 UMockdevTestbed* banc = nullptr;
@@ -94,6 +97,30 @@ void controle(UMockdevIoctlData* u, const Appareil& a) {
     finir(u, n < 0 ? -EPIPE : 0, n < 0 ? 0 : n);
 }
 
+// Each request by its name, a transfer with its endpoint.
+void noter(Branche& b, gulong requete) {
+    std::string a;
+    switch (requete) {
+        case USBDEVFS_GET_CAPABILITIES: a = "open"; break;  // libusb asks it as it opens the node
+        case USBDEVFS_GETDRIVER: a = "driver?"; break;
+        case USBDEVFS_CLAIMINTERFACE: a = "claim"; break;
+        case USBDEVFS_RELEASEINTERFACE: a = "release"; break;
+        case USBDEVFS_CLEAR_HALT: a = "clear halt"; break;
+        case USBDEVFS_RESETEP: a = "reset endpoint"; break;
+        case USBDEVFS_REAPURB:
+        case USBDEVFS_REAPURBNDELAY:
+        case USBDEVFS_DISCARDURB: return;  // what follows a transfer
+        case USBDEVFS_IOCTL:
+        case USBDEVFS_SUBMITURB: return;  // noted with what they carry
+        default: {
+            char t[32];
+            std::snprintf(t, sizeof t, "request %lx", static_cast<unsigned long>(requete));
+            a = t;
+        }
+    }
+    b.actes.push_back(a);
+}
+
 gboolean ioctl_usbfs(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer) {
     std::lock_guard<std::mutex> g(verrou);
     const std::string noeud_client = umockdev_ioctl_client_get_devnode(client);
@@ -101,10 +128,42 @@ gboolean ioctl_usbfs(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer) 
     for (size_t i = 0; i < branches.size(); i++)
         if (branches[i].chemin == noeud_client) qui = i;
     if (qui == branches.size()) return FALSE;
-    const Branche& b = branches[qui];
+    Branche& b = branches[qui];
     const gulong requete = umockdev_ioctl_client_get_request(client);
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+    noter(b, requete);
     switch (requete) {
+        case USBDEVFS_GETDRIVER:
+            if (!b.pilote.empty()) {
+                UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_getdriver), nullptr);
+                auto* g = reinterpret_cast<usbdevfs_getdriver*>(d->data);
+                std::snprintf(g->driver, sizeof g->driver, "%s", b.pilote.c_str());
+                umockdev_ioctl_client_complete(client, 0, 0);
+                umockdev_ioctl_data_unref(d);
+                return TRUE;
+            }
+            umockdev_ioctl_client_complete(client, -1, ENODATA);  // no kernel driver holds it
+            return TRUE;
+        case USBDEVFS_IOCTL: {
+            // The driver let go (DISCONNECT) or bound again (CONNECT).
+            UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_ioctl), nullptr);
+            const int code = reinterpret_cast<usbdevfs_ioctl*>(d->data)->ioctl_code;
+            umockdev_ioctl_data_unref(d);
+            b.actes.push_back(code == static_cast<int>(USBDEVFS_DISCONNECT) ? "detach"
+                              : code == static_cast<int>(USBDEVFS_CONNECT)  ? "attach"
+                                                                            : "ioctl " + std::to_string(code));
+            if (code == static_cast<int>(USBDEVFS_DISCONNECT) && !b.pilote.empty()) {
+                b.delie = b.pilote;
+                b.pilote.clear();
+                umockdev_ioctl_client_complete(client, 0, 0);
+            } else if (code == static_cast<int>(USBDEVFS_CONNECT) && b.pilote.empty() && !b.delie.empty()) {
+                b.pilote = b.delie;
+                umockdev_ioctl_client_complete(client, 0, 0);
+            } else {
+                umockdev_ioctl_client_complete(client, -1, ENODATA);
+            }
+            return TRUE;
+        }
         case USBDEVFS_GET_CAPABILITIES: {
             UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(guint32), nullptr);
             const guint32 caps = USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM;
@@ -114,7 +173,7 @@ gboolean ioctl_usbfs(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer) 
             return TRUE;
         }
         case USBDEVFS_CLAIMINTERFACE:
-            if (b.etat == Etat::occupe)
+            if (b.etat == Etat::occupe || !b.pilote.empty())
                 umockdev_ioctl_client_complete(client, -1, EBUSY);
             else
                 umockdev_ioctl_client_complete(client, 0, 0);
@@ -124,13 +183,12 @@ gboolean ioctl_usbfs(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer) 
         case USBDEVFS_RESETEP:
             umockdev_ioctl_client_complete(client, 0, 0);
             return TRUE;
-        case USBDEVFS_GETDRIVER:
-        case USBDEVFS_IOCTL:
-            umockdev_ioctl_client_complete(client, -1, ENODATA);  // no kernel driver holds it
-            return TRUE;
         case USBDEVFS_SUBMITURB: {
             UMockdevIoctlData* u = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_urb), nullptr);
             auto* urb = reinterpret_cast<usbdevfs_urb*>(u->data);
+            char nom[32];
+            std::snprintf(nom, sizeof nom, "transfer %02x", urb->endpoint);
+            b.actes.push_back(nom);
             // The buffer, copied here: urb->buffer points to the copy from
             // now on (the URB keeps it).
             UMockdevIoctlData* tampon = urb->buffer_length > 0
@@ -206,7 +264,7 @@ void brancher(int bus, int adresse, const Appareil& appareil, Etat etat) {
     char b[8], d[8];
     std::snprintf(b, sizeof b, "%03d", bus);
     std::snprintf(d, sizeof d, "%03d", adresse);
-    Branche br{std::string("/dev/bus/usb/") + b + "/" + d, "", appareil, etat};
+    Branche br{std::string("/dev/bus/usb/") + b + "/" + d, "", appareil, etat, "", "", {}};
     // One there already at that place is unplugged first.
     for (size_t i = 0; i < branches.size(); i++) {
         if (branches[i].chemin != br.chemin) continue;
@@ -271,6 +329,52 @@ std::string racine() {
     std::string t(r);
     g_free(r);
     return t;
+}
+
+}  // namespace usb_factice
+
+namespace usb_factice {
+
+namespace {
+
+bool refuse_sortie(uint8_t, const uint8_t*, size_t) { return false; }
+long refuse_entree(uint8_t, uint8_t*, size_t) { return -1; }
+
+}  // namespace
+
+Appareil cle_usb() {
+    return {"120100020000004081076755000101020301"
+            "09022000010100803209040000020806500007058102000200" "07050202000200",
+            480, {"SanDisk", "Cruzer Blade", "4C530001"}, refuse_sortie, refuse_entree, nullptr, nullptr};
+}
+
+Appareil concentrateur_usb() {
+    return {"1201000209000140e3050806010000010001"
+            "0902190001010000e0320904000001090000000705810301000c",
+            480, {"USB2.0 Hub"}, refuse_sortie, refuse_entree, nullptr, nullptr};
+}
+
+void lier_pilote(const std::string& pilote) {
+    std::lock_guard<std::mutex> g(verrou);
+    if (!branches.empty()) branches.back().pilote = pilote;
+}
+
+std::vector<std::string> actes(int bus, int adresse) {
+    char t[32];
+    std::snprintf(t, sizeof t, "/dev/bus/usb/%03d/%03d", bus, adresse);
+    std::lock_guard<std::mutex> g(verrou);
+    for (const Branche& b : branches)
+        if (b.chemin == t) return b.actes;
+    return {};
+}
+
+std::string pilote(int bus, int adresse) {
+    char t[32];
+    std::snprintf(t, sizeof t, "/dev/bus/usb/%03d/%03d", bus, adresse);
+    std::lock_guard<std::mutex> g(verrou);
+    for (const Branche& b : branches)
+        if (b.chemin == t) return b.pilote;
+    return "";
 }
 
 }  // namespace usb_factice

@@ -41,6 +41,25 @@ void debrancher();
 // The node of the device last plugged in, in the testbed's folder (for the
 // test that takes it away from the user).
 std::string noeud();
+// A kernel driver bound to interface 0 of the device last plugged in, as
+// the kernel binds one: usbfs names it, a claim fails with EBUSY while it
+// is bound, and it is detached and bound again through usbfs.
+void lier_pilote(const std::string& pilote);
+// What usbfs was asked of the device at that place, in order: "open" (the
+// node opened by libusb, which asks its capabilities), "driver?",
+// "detach", "attach", "claim", "release", "transfer EP" (its endpoint in
+// hexadecimal), others by their request number.
+std::vector<std::string> actes(int bus, int adresse);
+// The kernel driver bound to it now; empty: none.
+std::string pilote(int bus, int adresse);
+
+// Devices of other ids, for the adapters' device check: a USB stick (mass
+// storage, 0781:5567, with a serial number) and a four-port hub
+// (05e3:0608). Their endpoints refuse every transfer; usbfs records what
+// it is asked of them (actes).
+Appareil cle_usb();
+Appareil concentrateur_usb();
+
 // The testbed given up, its folder removed with it.
 void retirer_banc();
 // The testbed's folder, for UMOCKDEV_DIR: a program started under umockdev's
