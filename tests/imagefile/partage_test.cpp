@@ -100,7 +100,10 @@ TEST_P(LienPartage, SuitOuRefuseCommeLeNoyau) {
         chmod(cible.c_str(), 0600);
     }
     std::filesystem::create_directory("partage");
-    ASSERT_EQ(chown("partage", c.dossier_a, c.dossier_a), 0);
+    // A folder that its group may write is the user's group's: the user is
+    // one of the members who share it.
+    const gid_t groupe = (c.mode_dossier & 0022) == 0020 ? PERSONNE : c.dossier_a;
+    ASSERT_EQ(chown("partage", c.dossier_a, groupe), 0);
     ASSERT_EQ(chmod("partage", c.mode_dossier), 0);
     ASSERT_EQ(symlink(cible.c_str(), "partage/NMC9346.TXT"), 0);
     ASSERT_EQ(lchown("partage/NMC9346.TXT", c.lien_a, c.lien_a), 0);
@@ -151,7 +154,18 @@ INSTANTIATE_TEST_SUITE_P(
         CasLien{"our_own_link_to_nothing_yet", 01777, 0, 0, false, true, false},
         CasLien{"the_folder_owners_link", 01777, AUTRE, AUTRE, false, false, false},
         CasLien{"another_users_link_in_our_own_folder", 0755, 0, AUTRE, false, false, false},
-        CasLien{"another_users_link_in_a_sticky_folder_not_world_writable", 01775, 0, AUTRE, false, false,
+        // A group-writable sticky folder is shared as for a planted file:
+        // a member's link is refused there too.
+        CasLien{"another_users_link_in_a_sticky_group_writable_folder", 01775, 0, AUTRE, false, false, true},
+        CasLien{"another_users_link_in_a_sticky_group_writable_folder_as_a_user", 01770, 0, AUTRE, true, false,
+                true},
+        CasLien{"another_users_link_to_nothing_yet_in_a_sticky_group_writable_folder", 01770, 0, AUTRE, false,
+                true, true},
+        CasLien{"the_folder_owners_link_in_a_sticky_group_writable_folder", 01770, AUTRE, AUTRE, false, false,
+                false},
+        CasLien{"another_users_link_in_a_sticky_folder_only_its_owner_writes", 01755, 0, AUTRE, false, false,
+                false},
+        CasLien{"another_users_link_in_a_group_writable_folder_not_sticky", 0775, 0, AUTRE, false, false,
                 false}),
     [](const ::testing::TestParamInfo<CasLien>& i) { return std::string(i.param.nom); });
 
