@@ -164,7 +164,7 @@ struct Lance {
 
 // The simulator started on a terminal of its own, its stderr into erreurs.
 Lance demarrer_simulateur(const std::vector<std::string>& reglages, const std::string& erreurs,
-                          const std::vector<std::string>& avant = {}) {
+                          const std::vector<std::string>& avant = {}, const std::vector<std::string>& mots_apres = {}) {
     std::vector<std::string> env;
     for (char** e = environ; *e; e++) {
         std::string v = *e;
@@ -187,6 +187,7 @@ Lance demarrer_simulateur(const std::vector<std::string>& reglages, const std::s
     posix_spawn_file_actions_addopen(&actions, 2, erreurs.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<std::string> mots = avant;
     mots.push_back(SIMULATEUR);
+    mots.insert(mots.end(), mots_apres.begin(), mots_apres.end());
     std::vector<char*> argv;
     for (std::string& m : mots) argv.push_back(m.data());
     argv.push_back(nullptr);
@@ -203,10 +204,10 @@ Lance demarrer_simulateur(const std::vector<std::string>& reglages, const std::s
 }
 
 Issue lancer_simulateur(const std::vector<std::string>& reglages, const std::string& dossier,
-                        const std::vector<std::string>& avant = {}) {
+                        const std::vector<std::string>& avant = {}, const std::vector<std::string>& mots_apres = {}) {
     const std::string erreurs = dossier + "/stderr";
     Issue issue;
-    const Lance lance = demarrer_simulateur(reglages, erreurs, avant);
+    const Lance lance = demarrer_simulateur(reglages, erreurs, avant, mots_apres);
     if (lance.pid < 0) return issue;
     const pid_t pid = lance.pid;
     const int maitre = lance.maitre;
@@ -866,6 +867,117 @@ TEST_F(Reglages, LeJournalNommeChaqueInstruction) {
     }
     EXPECT_EQ(textes, (std::vector<std::string>{"EWEN", "ERASE 05", "ERAL", "WRAL <- 5A5A", "EWDS",
                                                 "fault: incomplete instruction"}));
+}
+
+// --- The list of chips from another user -----------------------------------
+
+// The list's lines choose the files the bench writes: a list that another
+// user may write, left in a shared folder, would have the bench overwrite or
+// make files of the user's own. What the list is, and whose.
+enum class Liste { fichier, fifo, lien };
+
+struct CasListe {
+    const char* nom;
+    mode_t mode_dossier;  // the folder partage/ that holds the list
+    uid_t dossier_a;
+    Liste genre;
+    uid_t liste_a;        // the list's owner (the link's, for a link)
+    const char* raison;   // nullptr: taken
+};
+
+constexpr uid_t AUTRE = 65533;
+
+const char* const LIEN_D_AUTRUI = "it is a symbolic link of another user in a shared folder";
+const char* const LISTE_D_AUTRUI = "it belongs to another user in a shared folder";
+
+const CasListe cas_listes[] = {
+    {"another users file in a sticky world-writable folder", 01777, 0, Liste::fichier, AUTRE, LISTE_D_AUTRUI},
+    {"another users FIFO in a sticky world-writable folder", 01777, 0, Liste::fifo, AUTRE, LISTE_D_AUTRUI},
+    {"another users link in a sticky world-writable folder", 01777, 0, Liste::lien, AUTRE, LIEN_D_AUTRUI},
+    {"another users file in a sticky group-writable folder", 01770, 0, Liste::fichier, AUTRE, LISTE_D_AUTRUI},
+    {"another users link in a sticky group-writable folder", 01770, 0, Liste::lien, AUTRE, LIEN_D_AUTRUI},
+    {"our own file there", 01777, 0, Liste::fichier, 0, nullptr},
+    {"our own FIFO there", 01777, 0, Liste::fifo, 0, nullptr},
+    {"our own link there", 01777, 0, Liste::lien, 0, nullptr},
+    {"the folder owners file", 01777, AUTRE, Liste::fichier, AUTRE, nullptr},
+    {"another users file in a folder others may not write", 0755, 0, Liste::fichier, AUTRE, nullptr},
+    {"another users link in a folder not sticky", 0777, 0, Liste::lien, AUTRE, nullptr},
+};
+
+// partage/chips.list, as the case has it, names precieux.dat (the user's
+// own, there) and neuf.bin (not there yet) in the user's folder; a link
+// leads to autrui.list, the other user's list beside it.
+std::string planter_liste(const CasListe& c, const std::string& dossier) {
+    chmod(dossier.c_str(), 0755);
+    const std::string partage = dossier + "/partage", liste = partage + "/chips.list";
+    fs::create_directory(partage);
+    chown(partage.c_str(), c.dossier_a, c.dossier_a);
+    chmod(partage.c_str(), c.mode_dossier);
+    const std::string lignes = dossier + "/precieux.dat\n" + dossier + "/neuf.bin\n";
+    if (c.genre == Liste::fichier) ecrire(liste, lignes);
+    if (c.genre == Liste::fifo) mkfifo(liste.c_str(), 0644);
+    if (c.genre == Liste::lien) {
+        ecrire(dossier + "/autrui.list", lignes);
+        chown((dossier + "/autrui.list").c_str(), AUTRE, AUTRE);
+        symlink((dossier + "/autrui.list").c_str(), liste.c_str());
+    }
+    lchown(liste.c_str(), c.liste_a, c.liste_a);
+    ecrire(dossier + "/precieux.dat", std::string(128, '\x77'));
+    return liste;
+}
+
+std::string message_liste(const std::string& liste, const char* raison) {
+    return "invalid EEPROM9X46_SIM_CHIPS \"" + liste + "\": " + raison +
+           ", and its lines choose the files the bench writes; accepted: a file or a FIFO of lines, each "
+           "none, an image file, or locked and an image file, of your own or in a folder that others may "
+           "not write";
+}
+
+TEST_F(Reglages, LaListeDesPucesDUnAutreDansUnDossierPartageEstRefusee) {
+    if (geteuid() != 0) GTEST_SKIP() << "files of other users are made by root";
+    for (const CasListe& c : cas_listes) {
+        SCOPED_TRACE(c.nom);
+        pilote::banc_neuf();
+        fs::remove_all(dossier);
+        fs::create_directory(dossier);
+        const std::string liste = planter_liste(c, dossier);
+        setenv("EEPROM9X46_SIM_CHIPS", liste.c_str(), 1);
+        std::string erreur;
+        const bool pris = banc::lire_reglages(erreur);
+        unsetenv("EEPROM9X46_SIM_CHIPS");
+        if (c.raison) {
+            EXPECT_FALSE(pris);
+            EXPECT_EQ(erreur, message_liste(liste, c.raison));
+        } else {
+            EXPECT_TRUE(pris) << erreur;
+        }
+        pilote::banc_neuf();
+        EXPECT_EQ(lire(dossier + "/precieux.dat"), std::string(128, '\x77'));
+        EXPECT_FALSE(fs::exists(dossier + "/neuf.bin"));
+    }
+}
+
+// The program itself stops before its screen, with the message on stderr,
+// whatever the list would say later: the FIFO is written after the start,
+// and produce --auto never runs.
+TEST_F(Reglages, UneProductionSurLaListeDUnAutreNeCommencePas) {
+    if (geteuid() != 0) GTEST_SKIP() << "files of other users are made by root";
+    for (const CasListe& c : cas_listes) {
+        if (!c.raison) continue;
+        SCOPED_TRACE(c.nom);
+        fs::remove_all(dossier);
+        fs::create_directory(dossier);
+        const std::string liste = planter_liste(c, dossier);
+        const std::string carte = dossier + "/carte.bin";
+        ecrire(carte, std::string(128, '\x42'));
+        Issue issue = lancer_simulateur({"EEPROM9X46_SIM_CHIPS=" + liste}, dossier, {},
+                                        {"produce", carte, "--auto", "--count", "2"});
+        EXPECT_EQ(issue.statut, 2);
+        EXPECT_EQ(issue.sortie, "");
+        EXPECT_EQ(issue.erreurs, "eeprom9x46-sim: " + message_liste(liste, c.raison) + "\n");
+        EXPECT_EQ(lire(dossier + "/precieux.dat"), std::string(128, '\x77'));
+        EXPECT_FALSE(fs::exists(dossier + "/neuf.bin"));
+    }
 }
 
 }  // namespace
