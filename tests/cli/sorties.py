@@ -44,19 +44,24 @@ class Banc(Dossier):
 
 def refusees(b):
     """read into a folder, a FIFO, a device, a read-only file, the bench's
-    own image, trace or log, a descriptor not open for writing: status 2,
-    the chip never powered, the file as it was."""
+    own image, trace or log, a descriptor not open for writing, a folder
+    that is not there (a name that ends in a slash, through a link or
+    not): status 2, the chip never powered, the file as it was, nothing
+    made."""
     b.poser(MOTIF_BIN)
     os.mkdir(b.fichier("dossier"))
     os.mkfifo(b.fichier("tube"))
     b.fichier("lecture.bin", b"old\n")
     os.chmod(b.fichier("lecture.bin"), 0o444)
+    os.symlink("cible", b.fichier("lien"))
     for nom, raison in [("dossier", "not a regular file"), ("tube", "not a regular file"),
                         ("/dev/null", "not a regular file"), ("lecture.bin", "read-only file"),
                         ("puce.bin", "a file this program itself uses (the bench's image, trace or log)"),
                         ("session.vcd", "a file this program itself uses (the bench's image, trace or log)"),
                         ("session.log", "a file this program itself uses (the bench's image, trace or log)"),
-                        ("/dev/fd/9", "Bad file descriptor")]:
+                        ("/dev/fd/9", "Bad file descriptor"),
+                        ("absent/", "No such file or directory"), ("absent//", "No such file or directory"),
+                        ("lien/", "No such file or directory"), ("lecture.bin/", "Not a directory")]:
         r = b.lancer("read", "-f", "bin", nom)
         verifier(r.returncode == 2 and r.stderr.decode() ==
                  f"{NOM}: cannot write {nom} (bin, high byte first): {raison}\n",
@@ -65,6 +70,8 @@ def refusees(b):
         verifier(b.contenu() == MOTIF_BIN, f"read {nom}: the chip's image changed")
     with open(b.fichier("lecture.bin"), "rb") as f:
         verifier(f.read() == b"old\n", "the read-only file changed")
+    for nom in ("absent", "cible"):
+        verifier(not os.path.lexists(b.fichier(nom)), f"read made {nom}")
 
 
 def descripteurs(b):
