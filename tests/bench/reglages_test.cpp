@@ -980,4 +980,56 @@ TEST_F(Reglages, UneProductionSurLaListeDUnAutreNeCommencePas) {
     }
 }
 
+// Our own list, whose lines name, in a shared folder, another user's link
+// to the user's file, another user's image, and an image not there yet:
+// each is taken as EEPROM9X46_SIM_IMAGE would be, the first two refused
+// (the socket left empty, the files as they were), the third made ours.
+TEST_F(Reglages, LesImagesDeLaListeSontJugeesCommeLImage) {
+    if (geteuid() != 0) GTEST_SKIP() << "files of other users are made by root";
+    chmod(dossier.c_str(), 0755);
+    const std::string partage = dossier + "/partage";
+    fs::create_directory(partage);
+    chmod(partage.c_str(), 01777);
+    ecrire(dossier + "/precieux.dat", std::string(128, '\x77'));
+    symlink((dossier + "/precieux.dat").c_str(), (partage + "/sien.lien").c_str());
+    lchown((partage + "/sien.lien").c_str(), AUTRE, AUTRE);
+    ecrire(partage + "/sien.bin", std::string(128, '\x33'));
+    chown((partage + "/sien.bin").c_str(), AUTRE, AUTRE);
+    chmod((partage + "/sien.bin").c_str(), 0666);
+    const std::string liste = dossier + "/chips.list", journal = dossier + "/session.log";
+    ecrire(liste, partage + "/sien.lien\nnone\n" + partage + "/sien.bin\nnone\n" + partage + "/notre.bin\n");
+    const Issue issue = pilote::dans_un_enfant([&](int) {
+        setenv("EEPROM9X46_SIM_CHIPS", liste.c_str(), 1);
+        setenv("EEPROM9X46_SIM_LOG", journal.c_str(), 1);
+        if (!pilote::ouvrir().empty()) _exit(10);
+        for (int n = 0; n < 5; n++) {
+            pilote::lignes(0, 0, 0, false);
+            pilote::lignes(0, 0, 0, true);
+            pilote::instruction("1 10 000000");  // READ 00, to the chip if one is there
+        }
+        _exit(banc::terminer() ? 0 : 1);
+    });
+    EXPECT_EQ(issue.statut, 1);
+    EXPECT_EQ(issue.erreurs, "eeprom9x46-sim: EEPROM9X46_SIM_CHIPS \"" + liste +
+                                 "\": a chip could not be put in the socket: \"" + partage +
+                                 "/sien.lien\": it is a symbolic link of another user in a shared folder\n");
+    std::vector<std::string> sockets;
+    for (const std::string& l : lignes_de(lire(journal)))
+        if (l.find(" socket: ") != std::string::npos) sockets.push_back(l.substr(l.find(' ') + 1));
+    EXPECT_EQ(sockets, (std::vector<std::string>{
+                           "socket: \"" + partage + "/sien.lien\" refused: it is a symbolic link of another user in "
+                           "a shared folder; the socket is empty",
+                           "socket: empty",
+                           "socket: \"" + partage + "/sien.bin\" refused: it belongs to another user in a shared "
+                           "folder; the socket is empty",
+                           "socket: empty",
+                           "socket: " + partage + "/notre.bin"}));
+    EXPECT_EQ(lire(dossier + "/precieux.dat"), std::string(128, '\x77'));
+    EXPECT_EQ(lire(partage + "/sien.bin"), std::string(128, '\x33'));
+    EXPECT_EQ(lire(partage + "/notre.bin"), std::string(128, '\xFF'));
+    struct stat s;
+    ASSERT_EQ(stat((partage + "/notre.bin").c_str(), &s), 0);
+    EXPECT_EQ(s.st_uid, 0u);
+}
+
 }  // namespace
