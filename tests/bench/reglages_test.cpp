@@ -26,6 +26,7 @@
 #include "link/link9x46.h"
 #include "pilote.h"
 #include "platform/delai.h"
+#include "tests/support/proprietaires_factices.h"
 #include "tests/support/registres_lien.h"
 
 extern char** environ;
@@ -886,32 +887,37 @@ struct CasListe {
 };
 
 constexpr uid_t AUTRE = 65533;
+constexpr uid_t MOI = static_cast<uid_t>(-2);  // the user the test runs as
+
+uid_t qui(uid_t u) { return u == MOI ? geteuid() : u; }
 
 const char* const LIEN_D_AUTRUI = "it is a symbolic link of another user in a shared folder";
 const char* const LISTE_D_AUTRUI = "it belongs to another user in a shared folder";
 
 const CasListe cas_listes[] = {
-    {"another users file in a sticky world-writable folder", 01777, 0, Liste::fichier, AUTRE, LISTE_D_AUTRUI},
-    {"another users FIFO in a sticky world-writable folder", 01777, 0, Liste::fifo, AUTRE, LISTE_D_AUTRUI},
-    {"another users link in a sticky world-writable folder", 01777, 0, Liste::lien, AUTRE, LIEN_D_AUTRUI},
-    {"another users file in a sticky group-writable folder", 01770, 0, Liste::fichier, AUTRE, LISTE_D_AUTRUI},
-    {"another users link in a sticky group-writable folder", 01770, 0, Liste::lien, AUTRE, LIEN_D_AUTRUI},
-    {"our own file there", 01777, 0, Liste::fichier, 0, nullptr},
-    {"our own FIFO there", 01777, 0, Liste::fifo, 0, nullptr},
-    {"our own link there", 01777, 0, Liste::lien, 0, nullptr},
+    {"another users file in a sticky world-writable folder", 01777, MOI, Liste::fichier, AUTRE, LISTE_D_AUTRUI},
+    {"another users FIFO in a sticky world-writable folder", 01777, MOI, Liste::fifo, AUTRE, LISTE_D_AUTRUI},
+    {"another users link in a sticky world-writable folder", 01777, MOI, Liste::lien, AUTRE, LIEN_D_AUTRUI},
+    {"another users file in a sticky group-writable folder", 01770, MOI, Liste::fichier, AUTRE, LISTE_D_AUTRUI},
+    {"another users link in a sticky group-writable folder", 01770, MOI, Liste::lien, AUTRE, LIEN_D_AUTRUI},
+    {"our own file there", 01777, MOI, Liste::fichier, MOI, nullptr},
+    {"our own FIFO there", 01777, MOI, Liste::fifo, MOI, nullptr},
+    {"our own link there", 01777, MOI, Liste::lien, MOI, nullptr},
     {"the folder owners file", 01777, AUTRE, Liste::fichier, AUTRE, nullptr},
-    {"another users file in a folder others may not write", 0755, 0, Liste::fichier, AUTRE, nullptr},
-    {"another users link in a folder not sticky", 0777, 0, Liste::lien, AUTRE, nullptr},
+    {"another users file in a folder others may not write", 0755, MOI, Liste::fichier, AUTRE, nullptr},
+    {"another users link in a folder not sticky", 0777, MOI, Liste::lien, AUTRE, nullptr},
 };
 
 // partage/chips.list, as the case has it, names precieux.dat (the user's
 // own, there) and neuf.bin (not there yet) in the user's folder; a link
-// leads to autrui.list, the other user's list beside it.
+// leads to autrui.list, the other user's list beside it. Their owners are
+// given as root may (chown) and as the fake owners show them, so that any
+// user sees the case.
 std::string planter_liste(const CasListe& c, const std::string& dossier) {
     chmod(dossier.c_str(), 0755);
     const std::string partage = dossier + "/partage", liste = partage + "/chips.list";
     fs::create_directory(partage);
-    chown(partage.c_str(), c.dossier_a, c.dossier_a);
+    chown(partage.c_str(), qui(c.dossier_a), qui(c.dossier_a));
     chmod(partage.c_str(), c.mode_dossier);
     const std::string lignes = dossier + "/precieux.dat\n" + dossier + "/neuf.bin\n";
     if (c.genre == Liste::fichier) ecrire(liste, lignes);
@@ -919,9 +925,12 @@ std::string planter_liste(const CasListe& c, const std::string& dossier) {
     if (c.genre == Liste::lien) {
         ecrire(dossier + "/autrui.list", lignes);
         chown((dossier + "/autrui.list").c_str(), AUTRE, AUTRE);
+        proprietaires_factices::attribuer(dossier + "/autrui.list", AUTRE);
         symlink((dossier + "/autrui.list").c_str(), liste.c_str());
     }
-    lchown(liste.c_str(), c.liste_a, c.liste_a);
+    lchown(liste.c_str(), qui(c.liste_a), qui(c.liste_a));
+    proprietaires_factices::attribuer(partage, qui(c.dossier_a));
+    proprietaires_factices::attribuer(liste, qui(c.liste_a));
     ecrire(dossier + "/precieux.dat", std::string(128, '\x77'));
     return liste;
 }
@@ -934,7 +943,6 @@ std::string message_liste(const std::string& liste, const char* raison) {
 }
 
 TEST_F(Reglages, LaListeDesPucesDUnAutreDansUnDossierPartageEstRefusee) {
-    if (geteuid() != 0) GTEST_SKIP() << "files of other users are made by root";
     for (const CasListe& c : cas_listes) {
         SCOPED_TRACE(c.nom);
         pilote::banc_neuf();
@@ -952,14 +960,15 @@ TEST_F(Reglages, LaListeDesPucesDUnAutreDansUnDossierPartageEstRefusee) {
             EXPECT_TRUE(pris) << erreur;
         }
         pilote::banc_neuf();
+        proprietaires_factices::oublier();
         EXPECT_EQ(lire(dossier + "/precieux.dat"), std::string(128, '\x77'));
         EXPECT_FALSE(fs::exists(dossier + "/neuf.bin"));
     }
 }
 
-// The program itself stops before its screen, with the message on stderr,
-// whatever the list would say later: the FIFO is written after the start,
-// and produce --auto never runs.
+// The program itself, on files that root gave to another user, stops
+// before anything with the message on stderr, whatever the list would say
+// later: produce --auto never runs.
 TEST_F(Reglages, UneProductionSurLaListeDUnAutreNeCommencePas) {
     if (geteuid() != 0) GTEST_SKIP() << "files of other users are made by root";
     for (const CasListe& c : cas_listes) {
@@ -968,6 +977,7 @@ TEST_F(Reglages, UneProductionSurLaListeDUnAutreNeCommencePas) {
         fs::remove_all(dossier);
         fs::create_directory(dossier);
         const std::string liste = planter_liste(c, dossier);
+        proprietaires_factices::oublier();  // the program sees the real owners
         const std::string carte = dossier + "/carte.bin";
         ecrire(carte, std::string(128, '\x42'));
         Issue issue = lancer_simulateur({"EEPROM9X46_SIM_CHIPS=" + liste}, dossier, {},
@@ -985,7 +995,6 @@ TEST_F(Reglages, UneProductionSurLaListeDUnAutreNeCommencePas) {
 // each is taken as EEPROM9X46_SIM_IMAGE would be, the first two refused
 // (the socket left empty, the files as they were), the third made ours.
 TEST_F(Reglages, LesImagesDeLaListeSontJugeesCommeLImage) {
-    if (geteuid() != 0) GTEST_SKIP() << "files of other users are made by root";
     chmod(dossier.c_str(), 0755);
     const std::string partage = dossier + "/partage";
     fs::create_directory(partage);
@@ -996,6 +1005,8 @@ TEST_F(Reglages, LesImagesDeLaListeSontJugeesCommeLImage) {
     ecrire(partage + "/sien.bin", std::string(128, '\x33'));
     chown((partage + "/sien.bin").c_str(), AUTRE, AUTRE);
     chmod((partage + "/sien.bin").c_str(), 0666);
+    proprietaires_factices::attribuer(partage + "/sien.lien", AUTRE);
+    proprietaires_factices::attribuer(partage + "/sien.bin", AUTRE);
     const std::string liste = dossier + "/chips.list", journal = dossier + "/session.log";
     ecrire(liste, partage + "/sien.lien\nnone\n" + partage + "/sien.bin\nnone\n" + partage + "/notre.bin\n");
     const Issue issue = pilote::dans_un_enfant([&](int) {
@@ -1029,7 +1040,8 @@ TEST_F(Reglages, LesImagesDeLaListeSontJugeesCommeLImage) {
     EXPECT_EQ(lire(partage + "/notre.bin"), std::string(128, '\xFF'));
     struct stat s;
     ASSERT_EQ(stat((partage + "/notre.bin").c_str(), &s), 0);
-    EXPECT_EQ(s.st_uid, 0u);
+    EXPECT_EQ(s.st_uid, geteuid());
+    proprietaires_factices::oublier();
 }
 
 }  // namespace
