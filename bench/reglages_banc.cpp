@@ -18,6 +18,7 @@
 #include "journal_banc.h"
 #include "modele/puce9x46.h"
 #include "platform/citer.h"
+#include "platform/disque/disque.h"
 
 namespace banc {
 namespace {
@@ -44,12 +45,26 @@ bool lire_puces(std::string& erreur) {
                  "\": the chips are of the part EEPROM9X46_SIM_CHIP names, and it names none" + admis;
         return false;
     }
-    const int fd = open(v, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    struct stat s;
-    if (fd < 0 || fstat(fd, &s) != 0 || !(S_ISREG(s.st_mode) || S_ISFIFO(s.st_mode))) {
-        const std::string raison = fd < 0 ? std::strerror(errno) : "not a regular file or a FIFO";
-        if (fd >= 0) close(fd);
-        erreur = "invalid EEPROM9X46_SIM_CHIPS \"" + citer(v) + "\": " + raison + admis;
+    // Its lines choose the files the bench writes: judged as the image is,
+    // links by the link rule, and another user's list (a file or a FIFO
+    // she may write to later) in a shared folder refused. Opened through
+    // what was looked at, never by name again.
+    PlaceDisque p;
+    int e = disque_placer(v, &p);
+    if (e == 0 && p.cible < 0) e = ENOENT;
+    if (e == 0 && !(S_ISREG(p.etat.st_mode) || S_ISFIFO(p.etat.st_mode))) e = DISQUE_PAS_ORDINAIRE;
+    if (e == 0) e = disque_sortie_permise(&p);
+    const int fd = e == 0 ? disque_rouvrir(&p, O_RDONLY | O_NONBLOCK, &e) : -1;
+    disque_liberer(&p);
+    if (fd < 0) {
+        const bool d_autrui = e == DISQUE_LIEN_REFUSE || e == DISQUE_AUTRUI;
+        const std::string raison = e == DISQUE_PAS_ORDINAIRE ? "not a regular file or a FIFO"
+                                   : e == DISQUE_LIEN_REFUSE ? "it is a symbolic link of another user in a shared folder"
+                                   : e == DISQUE_AUTRUI      ? "it belongs to another user in a shared folder"
+                                                             : disque_texte(e);
+        erreur = "invalid EEPROM9X46_SIM_CHIPS \"" + citer(v) + "\": " + raison +
+                 (d_autrui ? ", and its lines choose the files the bench writes" : "") + admis +
+                 (d_autrui ? ", of your own or in a folder that others may not write" : "");
         return false;
     }
     banc_.fd_puces = fd;

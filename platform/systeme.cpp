@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/auxv.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -105,6 +106,8 @@ int fixer_variable(const char* nom, const char* valeur) {
     return valeur ? setenv(nom, valeur, 1) : unsetenv(nom);
 }
 
+unsigned long mode_securise() { return getauxval(AT_SECURE); }
+
 const Systeme machine = {
     "/proc",
     "/dev",
@@ -133,6 +136,7 @@ const Systeme machine = {
     gid_effectif,
     compte,
     fixer_variable,
+    mode_securise,
 };
 
 }  // namespace

@@ -54,6 +54,10 @@ struct Systeme {
     bool (*compte)(uid_t uid, Compte& c);
     // Sets an environment variable, or removes it when valeur is nullptr.
     int (*fixer_variable)(const char* nom, const char* valeur);
+    // What the kernel told this process at exec about its rights: the
+    // AT_SECURE value (not 0 for setuid, setgid, file capabilities or a
+    // security module's say).
+    unsigned long (*mode_securise)();
 };
 
 // The machine's own.

@@ -12,6 +12,8 @@ if [ "${1:-run}" = test ]; then
     paquets="$paquets dpkg-dev file groff-base man-db"
     # The USB adapter faked for libusb: umockdev and its library.
     paquets="$paquets umockdev libumockdev-dev"
+    # A copy given a file capability, refused at start (setcap).
+    paquets="$paquets libcap2-bin"
 fi
 
 manquants=""

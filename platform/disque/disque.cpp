@@ -52,21 +52,26 @@ bool meme_inode(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The kernel's rule for a link met in the folder dossier: refused when the
-// folder is sticky and world-writable and the link belongs neither to this
-// user nor to the folder's owner.
+// A sticky folder that others may write: world- or group-writable. The
+// kernel's protected_regular=2 and protected_fifos=2 count a group-writable
+// one as shared; its protected_symlinks only a world-writable one. A link
+// there is judged as a planted file is, so that a member of the group
+// cannot lead another's write where a planted file could not.
+bool partage(const struct stat& dossier) {
+    return (dossier.st_mode & S_ISVTX) && (dossier.st_mode & (S_IWOTH | S_IWGRP));
+}
+
+// The rule for a link met in the folder dossier: refused in a shared folder
+// when the link belongs neither to this user nor to the folder's owner.
 bool lien_refuse(const struct stat& lien, const struct stat& dossier) {
-    const mode_t partage = S_ISVTX | S_IWOTH;
-    return (dossier.st_mode & partage) == partage && lien.st_uid != geteuid() &&
-           lien.st_uid != dossier.st_uid;
+    return partage(dossier) && lien.st_uid != geteuid() && lien.st_uid != dossier.st_uid;
 }
 
 // The kernel's rule for an existing output (protected_regular=2): refused in
 // a sticky folder that others may write when it belongs neither to this user
 // nor to the folder's owner.
 bool sortie_d_autrui(const struct stat& cible, const struct stat& dossier) {
-    return (dossier.st_mode & S_ISVTX) && (dossier.st_mode & (S_IWOTH | S_IWGRP)) && !S_ISDIR(cible.st_mode) &&
-           cible.st_uid != geteuid() && cible.st_uid != dossier.st_uid;
+    return partage(dossier) && !S_ISDIR(cible.st_mode) && cible.st_uid != geteuid() && cible.st_uid != dossier.st_uid;
 }
 
 constexpr int LIENS_MAX = 40;  // as the kernel follows at most

@@ -20,13 +20,14 @@ constexpr int DISQUE_BALAYER = 2;         // first remove our own dead temporary
 // Names: a path is walked once, a folder at a time, each held by a
 // descriptor; a symbolic link on the way is read through a descriptor of
 // its own and followed only under the kernel's rule (fs.protected_symlinks),
-// whatever that setting says: a link in a sticky, world-writable folder that
+// whatever that setting says, widened to the shared folders below: a link in
+// a sticky folder that others may write (world- or group-writable) that
 // belongs neither to this user nor to the folder's owner is not followed
-// (DISQUE_LIEN_REFUSE). The last part is then looked at, opened or replaced
-// relative to its folder's descriptor, never through the name again, so a
-// link or a folder swapped meanwhile is never followed. The links that
-// /proc makes for descriptors (/dev/stdout, /dev/fd/N) lead to what they
-// hold.
+// (DISQUE_LIEN_REFUSE), as a file planted there is not taken. The last part
+// is then looked at, opened or replaced relative to its folder's
+// descriptor, never through the name again, so a link or a folder swapped
+// meanwhile is never followed. The links that /proc makes for descriptors
+// (/dev/stdout, /dev/fd/N) lead to what they hold.
 //
 // Outputs in a shared folder: in a sticky folder that others may write
 // (world- or group-writable), anything but a folder that belongs neither to

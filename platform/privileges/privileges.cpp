@@ -3,7 +3,6 @@
 // link this: the real port keeps root for its open alone, the bench not at
 // all.
 #include <paths.h>
-#include <sys/auxv.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -62,7 +61,9 @@ bool privileges_empruntes(uid_t ruid, uid_t euid, gid_t rgid, gid_t egid,
 }
 
 void exiger_sans_setuid(const char* nom) {
-    if (!privileges_empruntes(getuid(), geteuid(), getgid(), getegid(), getauxval(AT_SECURE)))
+    // Through the table, as everything here: a test sees the call made.
+    if (!privileges_empruntes(S().uid_reel(), S().uid_effectif(), S().gid_reel(), S().gid_effectif(),
+                              S().mode_securise()))
         return;
     // write and _exit: nothing of the program, nor of its atexit handlers,
     // runs with the caller's environment.

@@ -26,6 +26,7 @@
 #include "link/link9x46.h"
 #include "pilote.h"
 #include "platform/delai.h"
+#include "tests/support/proprietaires_factices.h"
 #include "tests/support/registres_lien.h"
 
 extern char** environ;
@@ -164,7 +165,7 @@ struct Lance {
 
 // The simulator started on a terminal of its own, its stderr into erreurs.
 Lance demarrer_simulateur(const std::vector<std::string>& reglages, const std::string& erreurs,
-                          const std::vector<std::string>& avant = {}) {
+                          const std::vector<std::string>& avant = {}, const std::vector<std::string>& mots_apres = {}) {
     std::vector<std::string> env;
     for (char** e = environ; *e; e++) {
         std::string v = *e;
@@ -187,6 +188,7 @@ Lance demarrer_simulateur(const std::vector<std::string>& reglages, const std::s
     posix_spawn_file_actions_addopen(&actions, 2, erreurs.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<std::string> mots = avant;
     mots.push_back(SIMULATEUR);
+    mots.insert(mots.end(), mots_apres.begin(), mots_apres.end());
     std::vector<char*> argv;
     for (std::string& m : mots) argv.push_back(m.data());
     argv.push_back(nullptr);
@@ -203,10 +205,10 @@ Lance demarrer_simulateur(const std::vector<std::string>& reglages, const std::s
 }
 
 Issue lancer_simulateur(const std::vector<std::string>& reglages, const std::string& dossier,
-                        const std::vector<std::string>& avant = {}) {
+                        const std::vector<std::string>& avant = {}, const std::vector<std::string>& mots_apres = {}) {
     const std::string erreurs = dossier + "/stderr";
     Issue issue;
-    const Lance lance = demarrer_simulateur(reglages, erreurs, avant);
+    const Lance lance = demarrer_simulateur(reglages, erreurs, avant, mots_apres);
     if (lance.pid < 0) return issue;
     const pid_t pid = lance.pid;
     const int maitre = lance.maitre;
@@ -866,6 +868,180 @@ TEST_F(Reglages, LeJournalNommeChaqueInstruction) {
     }
     EXPECT_EQ(textes, (std::vector<std::string>{"EWEN", "ERASE 05", "ERAL", "WRAL <- 5A5A", "EWDS",
                                                 "fault: incomplete instruction"}));
+}
+
+// --- The list of chips from another user -----------------------------------
+
+// The list's lines choose the files the bench writes: a list that another
+// user may write, left in a shared folder, would have the bench overwrite or
+// make files of the user's own. What the list is, and whose.
+enum class Liste { fichier, fifo, lien };
+
+struct CasListe {
+    const char* nom;
+    mode_t mode_dossier;  // the folder partage/ that holds the list
+    uid_t dossier_a;
+    Liste genre;
+    uid_t liste_a;        // the list's owner (the link's, for a link)
+    const char* raison;   // nullptr: taken
+};
+
+constexpr uid_t AUTRE = 65533;
+constexpr uid_t MOI = static_cast<uid_t>(-2);  // the user the test runs as
+
+uid_t qui(uid_t u) { return u == MOI ? geteuid() : u; }
+
+const char* const LIEN_D_AUTRUI = "it is a symbolic link of another user in a shared folder";
+const char* const LISTE_D_AUTRUI = "it belongs to another user in a shared folder";
+
+const CasListe cas_listes[] = {
+    {"another users file in a sticky world-writable folder", 01777, MOI, Liste::fichier, AUTRE, LISTE_D_AUTRUI},
+    {"another users FIFO in a sticky world-writable folder", 01777, MOI, Liste::fifo, AUTRE, LISTE_D_AUTRUI},
+    {"another users link in a sticky world-writable folder", 01777, MOI, Liste::lien, AUTRE, LIEN_D_AUTRUI},
+    {"another users file in a sticky group-writable folder", 01770, MOI, Liste::fichier, AUTRE, LISTE_D_AUTRUI},
+    {"another users link in a sticky group-writable folder", 01770, MOI, Liste::lien, AUTRE, LIEN_D_AUTRUI},
+    {"our own file there", 01777, MOI, Liste::fichier, MOI, nullptr},
+    {"our own FIFO there", 01777, MOI, Liste::fifo, MOI, nullptr},
+    {"our own link there", 01777, MOI, Liste::lien, MOI, nullptr},
+    {"the folder owners file", 01777, AUTRE, Liste::fichier, AUTRE, nullptr},
+    {"another users file in a folder others may not write", 0755, MOI, Liste::fichier, AUTRE, nullptr},
+    {"another users link in a folder not sticky", 0777, MOI, Liste::lien, AUTRE, nullptr},
+};
+
+// partage/chips.list, as the case has it, names precieux.dat (the user's
+// own, there) and neuf.bin (not there yet) in the user's folder; a link
+// leads to autrui.list, the other user's list beside it. Their owners are
+// given as root may (chown) and as the fake owners show them, so that any
+// user sees the case.
+std::string planter_liste(const CasListe& c, const std::string& dossier) {
+    chmod(dossier.c_str(), 0755);
+    const std::string partage = dossier + "/partage", liste = partage + "/chips.list";
+    fs::create_directory(partage);
+    chown(partage.c_str(), qui(c.dossier_a), qui(c.dossier_a));
+    chmod(partage.c_str(), c.mode_dossier);
+    const std::string lignes = dossier + "/precieux.dat\n" + dossier + "/neuf.bin\n";
+    if (c.genre == Liste::fichier) ecrire(liste, lignes);
+    if (c.genre == Liste::fifo) mkfifo(liste.c_str(), 0644);
+    if (c.genre == Liste::lien) {
+        ecrire(dossier + "/autrui.list", lignes);
+        chown((dossier + "/autrui.list").c_str(), AUTRE, AUTRE);
+        proprietaires_factices::attribuer(dossier + "/autrui.list", AUTRE);
+        symlink((dossier + "/autrui.list").c_str(), liste.c_str());
+    }
+    lchown(liste.c_str(), qui(c.liste_a), qui(c.liste_a));
+    proprietaires_factices::attribuer(partage, qui(c.dossier_a));
+    proprietaires_factices::attribuer(liste, qui(c.liste_a));
+    ecrire(dossier + "/precieux.dat", std::string(128, '\x77'));
+    return liste;
+}
+
+std::string message_liste(const std::string& liste, const char* raison) {
+    return "invalid EEPROM9X46_SIM_CHIPS \"" + liste + "\": " + raison +
+           ", and its lines choose the files the bench writes; accepted: a file or a FIFO of lines, each "
+           "none, an image file, or locked and an image file, of your own or in a folder that others may "
+           "not write";
+}
+
+TEST_F(Reglages, LaListeDesPucesDUnAutreDansUnDossierPartageEstRefusee) {
+    for (const CasListe& c : cas_listes) {
+        SCOPED_TRACE(c.nom);
+        pilote::banc_neuf();
+        fs::remove_all(dossier);
+        fs::create_directory(dossier);
+        const std::string liste = planter_liste(c, dossier);
+        setenv("EEPROM9X46_SIM_CHIPS", liste.c_str(), 1);
+        std::string erreur;
+        const bool pris = banc::lire_reglages(erreur);
+        unsetenv("EEPROM9X46_SIM_CHIPS");
+        if (c.raison) {
+            EXPECT_FALSE(pris);
+            EXPECT_EQ(erreur, message_liste(liste, c.raison));
+        } else {
+            EXPECT_TRUE(pris) << erreur;
+        }
+        pilote::banc_neuf();
+        proprietaires_factices::oublier();
+        EXPECT_EQ(lire(dossier + "/precieux.dat"), std::string(128, '\x77'));
+        EXPECT_FALSE(fs::exists(dossier + "/neuf.bin"));
+    }
+}
+
+// The program itself, on files that root gave to another user, stops
+// before anything with the message on stderr, whatever the list would say
+// later: produce --auto never runs.
+TEST_F(Reglages, UneProductionSurLaListeDUnAutreNeCommencePas) {
+    if (geteuid() != 0) GTEST_SKIP() << "files of other users are made by root";
+    for (const CasListe& c : cas_listes) {
+        if (!c.raison) continue;
+        SCOPED_TRACE(c.nom);
+        fs::remove_all(dossier);
+        fs::create_directory(dossier);
+        const std::string liste = planter_liste(c, dossier);
+        proprietaires_factices::oublier();  // the program sees the real owners
+        const std::string carte = dossier + "/carte.bin";
+        ecrire(carte, std::string(128, '\x42'));
+        Issue issue = lancer_simulateur({"EEPROM9X46_SIM_CHIPS=" + liste}, dossier, {},
+                                        {"produce", carte, "--auto", "--count", "2"});
+        EXPECT_EQ(issue.statut, 2);
+        EXPECT_EQ(issue.sortie, "");
+        EXPECT_EQ(issue.erreurs, "eeprom9x46-sim: " + message_liste(liste, c.raison) + "\n");
+        EXPECT_EQ(lire(dossier + "/precieux.dat"), std::string(128, '\x77'));
+        EXPECT_FALSE(fs::exists(dossier + "/neuf.bin"));
+    }
+}
+
+// Our own list, whose lines name, in a shared folder, another user's link
+// to the user's file, another user's image, and an image not there yet:
+// each is taken as EEPROM9X46_SIM_IMAGE would be, the first two refused
+// (the socket left empty, the files as they were), the third made ours.
+TEST_F(Reglages, LesImagesDeLaListeSontJugeesCommeLImage) {
+    chmod(dossier.c_str(), 0755);
+    const std::string partage = dossier + "/partage";
+    fs::create_directory(partage);
+    chmod(partage.c_str(), 01777);
+    ecrire(dossier + "/precieux.dat", std::string(128, '\x77'));
+    symlink((dossier + "/precieux.dat").c_str(), (partage + "/sien.lien").c_str());
+    lchown((partage + "/sien.lien").c_str(), AUTRE, AUTRE);
+    ecrire(partage + "/sien.bin", std::string(128, '\x33'));
+    chown((partage + "/sien.bin").c_str(), AUTRE, AUTRE);
+    chmod((partage + "/sien.bin").c_str(), 0666);
+    proprietaires_factices::attribuer(partage + "/sien.lien", AUTRE);
+    proprietaires_factices::attribuer(partage + "/sien.bin", AUTRE);
+    const std::string liste = dossier + "/chips.list", journal = dossier + "/session.log";
+    ecrire(liste, partage + "/sien.lien\nnone\n" + partage + "/sien.bin\nnone\n" + partage + "/notre.bin\n");
+    const Issue issue = pilote::dans_un_enfant([&](int) {
+        setenv("EEPROM9X46_SIM_CHIPS", liste.c_str(), 1);
+        setenv("EEPROM9X46_SIM_LOG", journal.c_str(), 1);
+        if (!pilote::ouvrir().empty()) _exit(10);
+        for (int n = 0; n < 5; n++) {
+            pilote::lignes(0, 0, 0, false);
+            pilote::lignes(0, 0, 0, true);
+            pilote::instruction("1 10 000000");  // READ 00, to the chip if one is there
+        }
+        _exit(banc::terminer() ? 0 : 1);
+    });
+    EXPECT_EQ(issue.statut, 1);
+    EXPECT_EQ(issue.erreurs, "eeprom9x46-sim: EEPROM9X46_SIM_CHIPS \"" + liste +
+                                 "\": a chip could not be put in the socket: \"" + partage +
+                                 "/sien.lien\": it is a symbolic link of another user in a shared folder\n");
+    std::vector<std::string> sockets;
+    for (const std::string& l : lignes_de(lire(journal)))
+        if (l.find(" socket: ") != std::string::npos) sockets.push_back(l.substr(l.find(' ') + 1));
+    EXPECT_EQ(sockets, (std::vector<std::string>{
+                           "socket: \"" + partage + "/sien.lien\" refused: it is a symbolic link of another user in "
+                           "a shared folder; the socket is empty",
+                           "socket: empty",
+                           "socket: \"" + partage + "/sien.bin\" refused: it belongs to another user in a shared "
+                           "folder; the socket is empty",
+                           "socket: empty",
+                           "socket: " + partage + "/notre.bin"}));
+    EXPECT_EQ(lire(dossier + "/precieux.dat"), std::string(128, '\x77'));
+    EXPECT_EQ(lire(partage + "/sien.bin"), std::string(128, '\x33'));
+    EXPECT_EQ(lire(partage + "/notre.bin"), std::string(128, '\xFF'));
+    struct stat s;
+    ASSERT_EQ(stat((partage + "/notre.bin").c_str(), &s), 0);
+    EXPECT_EQ(s.st_uid, geteuid());
+    proprietaires_factices::oublier();
 }
 
 }  // namespace

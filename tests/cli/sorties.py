@@ -44,19 +44,24 @@ class Banc(Dossier):
 
 def refusees(b):
     """read into a folder, a FIFO, a device, a read-only file, the bench's
-    own image, trace or log, a descriptor not open for writing: status 2,
-    the chip never powered, the file as it was."""
+    own image, trace or log, a descriptor not open for writing, a folder
+    that is not there (a name that ends in a slash, through a link or
+    not): status 2, the chip never powered, the file as it was, nothing
+    made."""
     b.poser(MOTIF_BIN)
     os.mkdir(b.fichier("dossier"))
     os.mkfifo(b.fichier("tube"))
     b.fichier("lecture.bin", b"old\n")
     os.chmod(b.fichier("lecture.bin"), 0o444)
+    os.symlink("cible", b.fichier("lien"))
     for nom, raison in [("dossier", "not a regular file"), ("tube", "not a regular file"),
                         ("/dev/null", "not a regular file"), ("lecture.bin", "read-only file"),
                         ("puce.bin", "a file this program itself uses (the bench's image, trace or log)"),
                         ("session.vcd", "a file this program itself uses (the bench's image, trace or log)"),
                         ("session.log", "a file this program itself uses (the bench's image, trace or log)"),
-                        ("/dev/fd/9", "Bad file descriptor")]:
+                        ("/dev/fd/9", "Bad file descriptor"),
+                        ("absent/", "No such file or directory"), ("absent//", "No such file or directory"),
+                        ("lien/", "No such file or directory"), ("lecture.bin/", "Not a directory")]:
         r = b.lancer("read", "-f", "bin", nom)
         verifier(r.returncode == 2 and r.stderr.decode() ==
                  f"{NOM}: cannot write {nom} (bin, high byte first): {raison}\n",
@@ -65,6 +70,8 @@ def refusees(b):
         verifier(b.contenu() == MOTIF_BIN, f"read {nom}: the chip's image changed")
     with open(b.fichier("lecture.bin"), "rb") as f:
         verifier(f.read() == b"old\n", "the read-only file changed")
+    for nom in ("absent", "cible"):
+        verifier(not os.path.lexists(b.fichier(nom)), f"read made {nom}")
 
 
 def descripteurs(b):
@@ -128,7 +135,9 @@ def en_autre():
 def partage(b):
     """A sticky, world-writable folder: another user's file and FIFO are
     refused as outputs; her loops of unlink and symlink on the name never make
-    read or convert create anything in a root-only folder."""
+    read or convert create anything in a root-only folder. A sticky folder
+    that its group alone may write: a member's link and file alike are
+    refused, the file the link leads to untouched."""
     if os.geteuid() != 0:
         print("partage: skipped, another user is made by root")
         return
@@ -156,6 +165,31 @@ def partage(b):
     with open(sien, "rb") as f:
         verifier(f.read() == b"le sien\n", "her file changed")
     verifier(os.stat(sien).st_uid == AUTRE, "her file was given away")
+
+    groupe = b.fichier("groupe")
+    os.mkdir(groupe)
+    os.chown(groupe, 0, AUTRE)
+    os.chmod(groupe, 0o1770)
+    precieux = b.fichier("precieux3.dat", b"precieux\n")
+    lien = os.path.join(groupe, "out.bin")
+    os.symlink(precieux, lien)
+    os.lchown(lien, AUTRE, AUTRE)
+    plante = os.path.join(groupe, "plante.bin")
+    with open(plante, "wb") as f:
+        f.write(b"le sien\n")
+    os.chown(plante, AUTRE, AUTRE)
+    os.chmod(plante, 0o666)
+    for nom, raison in ((lien, "a symbolic link of another user in a shared folder"),
+                        (plante, "belongs to another user in a shared folder")):
+        r = b.lancer("read", "-f", "bin", nom)
+        verifier(r.returncode == 2 and r.stderr.decode() ==
+                 f"{NOM}: cannot write {nom} (bin, high byte first): {raison}\n",
+                 f"read {nom}: {r.returncode} {r.stderr!r}")
+        verifier(not b.alimentee(), f"read {nom}: the chip was powered")
+    with open(precieux, "rb") as f:
+        verifier(f.read() == b"precieux\n", "the link's target changed")
+    with open(plante, "rb") as f:
+        verifier(f.read() == b"le sien\n", "the member's file changed")
 
     with ProtectionsCoupees() as protections:
         if protections is None:

@@ -18,6 +18,7 @@
 #include "dossier_temporaire.h"
 #include "imagefile/dump9x46.h"
 #include "imagefile/fichier9x46.h"
+#include "tests/support/proprietaires_factices.h"
 #include "tests/support/protections_noyau.h"
 #include "state/etat9x46.h"
 
@@ -100,7 +101,10 @@ TEST_P(LienPartage, SuitOuRefuseCommeLeNoyau) {
         chmod(cible.c_str(), 0600);
     }
     std::filesystem::create_directory("partage");
-    ASSERT_EQ(chown("partage", c.dossier_a, c.dossier_a), 0);
+    // A folder that its group may write is the user's group's: the user is
+    // one of the members who share it.
+    const gid_t groupe = (c.mode_dossier & 0022) == 0020 ? PERSONNE : c.dossier_a;
+    ASSERT_EQ(chown("partage", c.dossier_a, groupe), 0);
     ASSERT_EQ(chmod("partage", c.mode_dossier), 0);
     ASSERT_EQ(symlink(cible.c_str(), "partage/NMC9346.TXT"), 0);
     ASSERT_EQ(lchown("partage/NMC9346.TXT", c.lien_a, c.lien_a), 0);
@@ -151,9 +155,86 @@ INSTANTIATE_TEST_SUITE_P(
         CasLien{"our_own_link_to_nothing_yet", 01777, 0, 0, false, true, false},
         CasLien{"the_folder_owners_link", 01777, AUTRE, AUTRE, false, false, false},
         CasLien{"another_users_link_in_our_own_folder", 0755, 0, AUTRE, false, false, false},
-        CasLien{"another_users_link_in_a_sticky_folder_not_world_writable", 01775, 0, AUTRE, false, false,
+        // A group-writable sticky folder is shared as for a planted file:
+        // a member's link is refused there too.
+        CasLien{"another_users_link_in_a_sticky_group_writable_folder", 01775, 0, AUTRE, false, false, true},
+        CasLien{"another_users_link_in_a_sticky_group_writable_folder_as_a_user", 01770, 0, AUTRE, true, false,
+                true},
+        CasLien{"another_users_link_to_nothing_yet_in_a_sticky_group_writable_folder", 01770, 0, AUTRE, false,
+                true, true},
+        CasLien{"the_folder_owners_link_in_a_sticky_group_writable_folder", 01770, AUTRE, AUTRE, false, false,
+                false},
+        CasLien{"another_users_link_in_a_sticky_folder_only_its_owner_writes", 01755, 0, AUTRE, false, false,
+                false},
+        CasLien{"another_users_link_in_a_group_writable_folder_not_sticky", 0775, 0, AUTRE, false, false,
                 false}),
     [](const ::testing::TestParamInfo<CasLien>& i) { return std::string(i.param.nom); });
+
+// The same rule for any user, the owners made up: the link NMC9346.TXT in
+// partage/ leads to board.txt beside it. As root would see it with those
+// owners, a link of another user in a sticky folder that others may write,
+// by all or by its group, is refused; the folder owner's, or one in a
+// folder that only its owner writes or that is not sticky, is followed.
+struct CasLienFactice {
+    const char* nom;
+    mode_t mode_dossier;
+    bool dossier_d_autrui;  // else ours
+    bool refuse;
+};
+
+void PrintTo(const CasLienFactice& c, std::ostream* os) { *os << c.nom; }
+
+class LienFactice : public Partage, public ::testing::WithParamInterface<CasLienFactice> {
+protected:
+    void TearDown() override {
+        proprietaires_factices::oublier();
+        Partage::TearDown();
+    }
+};
+
+TEST_P(LienFactice, SuitOuRefuseQuelQueSoitLUtilisateur) {
+    const CasLienFactice& c = GetParam();
+    ecrire("board.txt", "$1111\r\n");
+    std::filesystem::create_directory("partage");
+    ASSERT_EQ(symlink((dossier / "board.txt").c_str(), "partage/NMC9346.TXT"), 0);
+    ASSERT_TRUE(proprietaires_factices::attribuer("partage/NMC9346.TXT", AUTRE));
+    if (c.dossier_d_autrui) {
+        ASSERT_TRUE(proprietaires_factices::attribuer("partage", AUTRE));
+    }
+    ASSERT_EQ(chmod("partage", c.mode_dossier), 0);
+    ASSERT_EQ(chdir("partage"), 0);
+    for (int n = 0; n < 64; n++) buffer9x46[n] = 0x2222;
+    const int sauve = SauverData();
+    const Raison9x46 raison_sauve = raison9x46;
+    for (uint16_t& r : buffer9x46) r = TEMOIN;
+    const int charge = ChargerData();
+    const Raison9x46 raison_charge = raison9x46;
+    ASSERT_EQ(chdir(".."), 0);
+    if (c.refuse) {
+        EXPECT_EQ(sauve, 0);
+        EXPECT_EQ(raison_sauve, RAISON_LIEN_REFUSE);
+        EXPECT_EQ(charge, 0);
+        EXPECT_EQ(raison_charge, RAISON_LIEN_REFUSE);
+        EXPECT_EQ(buffer9x46[63], TEMOIN);
+        EXPECT_EQ(lire("board.txt"), "$1111\r\n");
+    } else {
+        EXPECT_EQ(sauve, 1);
+        EXPECT_EQ(charge, 1);
+        EXPECT_EQ(buffer9x46[63], 0x2222);
+        EXPECT_EQ(lire("board.txt"), lignes_de(0x2222));
+    }
+    EXPECT_EQ(noms("partage"), std::set<std::string>{"NMC9346.TXT"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LienFactice,
+    ::testing::Values(CasLienFactice{"in_a_sticky_world_writable_folder", 01777, false, true},
+                      CasLienFactice{"in_a_sticky_group_writable_folder", 01770, false, true},
+                      CasLienFactice{"in_a_sticky_group_writable_folder_that_others_read", 01775, false, true},
+                      CasLienFactice{"the_folder_owners_in_a_sticky_group_writable_folder", 01770, true, false},
+                      CasLienFactice{"in_a_sticky_folder_only_its_owner_writes", 01755, false, false},
+                      CasLienFactice{"in_a_group_writable_folder_not_sticky", 0770, false, false}),
+    [](const ::testing::TestParamInfo<CasLienFactice>& i) { return std::string(i.param.nom); });
 
 // Our own link leads through partage/dossier, a folder link that another
 // user left there: refused as well, and the folder it leads to untouched.

@@ -1,9 +1,11 @@
 // The save where the filesystem has no unnamed files, the moments a
 // temporary file has a name, a rename that fails, the folder synced after
-// it, the load's size limit, and the files beside the register file. This
-// program stands in front of the C library's open, fsync, rename and read, to
-// refuse O_TMPFILE as such a filesystem does, to raise SIGTERM at the worst
-// moment, to make a rename fail, to see what is synced and read.
+// it, the load's size limit, the files beside the register file, and a
+// system without /proc. This program stands in front of the C library's
+// open, fsync, rename, read, access and linkat, to refuse O_TMPFILE as such
+// a filesystem does, to raise SIGTERM at the worst moment, to make a rename
+// fail, to see what is synced, read and named, to hide /proc and to swap a
+// name just before it is opened again.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,7 +15,9 @@
 #include <sys/wait.h>
 
 #include <cstdarg>
+#include <climits>
 #include <cstring>
+#include <string>
 
 #include "dossier_temporaire.h"
 #include "imagefile/fichier9x46.h"
@@ -31,6 +35,11 @@ bool renomme = false;          // a rename went through
 ino_t dossier_synchronise = 0;  // the folder fsync'ed after the rename, by its inode
 int lectures = 0;              // reads of the register file being loaded
 int grandir = -1;              // where set, a byte is added through it before the first read
+bool sans_proc = false;        // /proc/self/fd is not there
+std::string echanger_par;      // where set, renamed over NMC9346.TXT as it is opened again by name
+std::string dernier_nomme;     // the last temporary file created by name
+
+bool dans_proc(const char* nom) { return sans_proc && std::strncmp(nom, "/proc/self/fd", 13) == 0; }
 
 template <typename F>
 F vrai(const char* nom) {
@@ -45,7 +54,19 @@ bool avant_ouverture(const char* nom, int drapeaux) {
         errno = EOPNOTSUPP;
         return false;
     }
+    if (dans_proc(nom)) {
+        errno = ENOENT;
+        return false;
+    }
     if ((drapeaux & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) && std::strstr(nom, ".TXT.")) fichiers_nommes++;
+    if ((drapeaux & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) && std::strstr(nom, ".eeprom9x46-"))
+        dernier_nomme = nom;
+    // Another program's swap, between the look and the open that follows it.
+    if (!echanger_par.empty() && !(drapeaux & O_PATH) && std::strcmp(nom, "NMC9346.TXT") == 0) {
+        static auto renommer = vrai<int (*)(int, const char*, int, const char*)>("renameat");
+        renommer(AT_FDCWD, echanger_par.c_str(), AT_FDCWD, nom);
+        echanger_par.clear();
+    }
     return true;
 }
 
@@ -69,6 +90,46 @@ extern "C" int openat(int dossier, const char* nom, int drapeaux, ...) {
     if (!avant_ouverture(nom, drapeaux)) return -1;
     static auto suite = vrai<int (*)(int, const char*, int, ...)>("openat");
     return suite(dossier, nom, drapeaux, mode);
+}
+
+// The checked forms that an open without a mode compiles to.
+extern "C" int __open_2(const char* nom, int drapeaux) {
+    if (!avant_ouverture(nom, drapeaux)) return -1;
+    static auto suite = vrai<int (*)(const char*, int)>("__open_2");
+    return suite(nom, drapeaux);
+}
+
+extern "C" int __openat_2(int dossier, const char* nom, int drapeaux) {
+    if (!avant_ouverture(nom, drapeaux)) return -1;
+    static auto suite = vrai<int (*)(int, const char*, int)>("__openat_2");
+    return suite(dossier, nom, drapeaux);
+}
+
+extern "C" int access(const char* nom, int mode) {
+    if (dans_proc(nom)) {
+        errno = ENOENT;
+        return -1;
+    }
+    static auto suite = vrai<int (*)(const char*, int)>("access");
+    return suite(nom, mode);
+}
+
+extern "C" int faccessat(int dossier, const char* nom, int mode, int drapeaux) {
+    if (dans_proc(nom)) {
+        errno = ENOENT;
+        return -1;
+    }
+    static auto suite = vrai<int (*)(int, const char*, int, int)>("faccessat");
+    return suite(dossier, nom, mode, drapeaux);
+}
+
+extern "C" int linkat(int de, const char* avant, int vers, const char* apres, int drapeaux) {
+    if (dans_proc(avant)) {
+        errno = ENOENT;
+        return -1;
+    }
+    static auto suite = vrai<int (*)(int, const char*, int, const char*, int)>("linkat");
+    return suite(de, avant, vers, apres, drapeaux);
 }
 
 extern "C" int fsync(int fd) {
@@ -131,9 +192,14 @@ protected:
         dossier_synchronise = 0;
         lectures = 0;
         grandir = -1;
+        sans_proc = false;
+        echanger_par.clear();
+        dernier_nomme.clear();
     }
     void TearDown() override {
         refuser_fichier_anonyme = false;
+        sans_proc = false;
+        echanger_par.clear();
         terme_au_fsync = terme_au_rename = rename_en_echec = false;
         if (grandir >= 0) close(grandir);
         grandir = -1;
@@ -290,6 +356,52 @@ TEST_F(Repli, LesCopiesDeLOperateurRestent) {
     EXPECT_EQ(contenu(), attendu);
     for (const std::string& nom : copies) EXPECT_EQ(lire(nom), "$9999\r\n") << nom;
     EXPECT_EQ(lire("NMC9346.TXT"), nouveau());
+}
+
+// ---- Without /proc
+
+// The file is opened again by its name in its folder, and saved as before.
+TEST_F(Repli, SansProcLeFichierEstLuEtSauveParSonNom) {
+    ecrire("NMC9346.TXT", "$1234\r\n");
+    sans_proc = true;
+    ASSERT_EQ(ChargerData(), 1);
+    EXPECT_EQ(buffer9x46[0], 0x1234);
+    for (uint16_t& r : buffer9x46) r = 0x0F0F;
+    ASSERT_EQ(SauverData(), 1);
+    EXPECT_EQ(lire("NMC9346.TXT"), nouveau());
+    EXPECT_EQ(contenu(), std::set<std::string>{"NMC9346.TXT"});
+}
+
+// Another file put under the name between the look and the open by name is
+// not what was looked at: refused, never read.
+TEST_F(Repli, SansProcUnNomEchangeAvantLaReouvertureNEstPasLu) {
+    ecrire("NMC9346.TXT", "$1234\r\n");
+    ecrire("secret", "$9999\r\n");
+    sans_proc = true;
+    echanger_par = "secret";
+    int erreur = 0;
+    EXPECT_EQ(disque_ouvrir_lecture("NMC9346.TXT", &erreur), -1);
+    EXPECT_EQ(erreur, EAGAIN);
+    EXPECT_TRUE(echanger_par.empty()) << "the name was never opened again";
+
+    ecrire("secret", "$9999\r\n");
+    echanger_par = "secret";
+    EXPECT_EQ(ChargerData(), 0);
+    for (uint16_t r : buffer9x46) EXPECT_EQ(r, 0x0F0F);
+}
+
+// ---- The temporary file of a name as long as a name may be
+
+// Its name keeps as much of the register file's name as fits: a hidden
+// name of NAME_MAX bytes that an operator sees is the save's.
+TEST_F(Repli, LeFichierNommeDUnNomLongEnGardeCeQuiTient) {
+    const std::string nom(NAME_MAX, 'n');
+    refuser_fichier_anonyme = true;
+    ASSERT_EQ(disque_remplacer(nom.c_str(), "x", 1, 0, nullptr), 0);
+    EXPECT_EQ(dernier_nomme.size(), size_t{NAME_MAX});
+    EXPECT_EQ(dernier_nomme.rfind("." + std::string(NAME_MAX - 1 - 12 - 6, 'n') + ".eeprom9x46-", 0), 0u)
+        << dernier_nomme;
+    EXPECT_EQ(contenu(), std::set<std::string>{nom});
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""A copy of either program made setuid or setgid, run by another user: it
-stops before anything else, even --version and the terminal check, with one
-line and status 2. The same copy without the bits, or run by its owner,
-starts as usual. Needs root (to chown, and to run as nobody); skipped
-otherwise.
+"""A copy of either program made setuid or setgid, or given a file
+capability, run by another user: it stops before anything else, even
+--version and the terminal check, with one line and status 2. The same copy
+without the bits, or run by its owner, starts as usual. A copy with a file
+capability has its caller's ids: only what the kernel says at exec
+(AT_SECURE) tells it. Needs root (to chown, and to run as nobody); skipped
+otherwise, and the capability is not tried without setcap (libcap2-bin) or
+where the filesystem keeps none.
 
 Usage: copie_setuid.py PROGRAM NAME
 """
@@ -59,6 +62,19 @@ def main():
             verifier(r.returncode == statut, f"{nom}: status {r.returncode}, expected {statut}")
             verifier(r.stdout == attendu, f"{nom}: stdout {r.stdout!r}, expected {attendu!r}")
             verifier(r.stderr == erreur, f"{nom}: stderr {r.stderr!r}, expected {erreur!r}")
+        os.chmod(copie, 0o755)
+        if shutil.which("setcap") is None:
+            print("no setcap: the copy with a file capability is not tried")
+        elif subprocess.run(["setcap", "cap_net_raw+ep", copie], capture_output=True).returncode != 0:
+            print("this filesystem keeps no file capability: that copy is not tried")
+        else:
+            r = subprocess.run(NOBODY + [copie, "--version"], capture_output=True,
+                               stdin=subprocess.DEVNULL, env={"PATH": "/usr/bin:/bin"},
+                               cwd=dossier, timeout=20)
+            erreur = nom_programme.encode() + SUITE
+            verifier(r.returncode == 2, f"file capability: status {r.returncode}, expected 2")
+            verifier(r.stdout == b"", f"file capability: stdout {r.stdout!r}, expected nothing")
+            verifier(r.stderr == erreur, f"file capability: stderr {r.stderr!r}, expected {erreur!r}")
     return bilan("copie_setuid")
 
 

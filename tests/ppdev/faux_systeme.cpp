@@ -168,14 +168,16 @@ int fixer_gid(gid_t gid) {
     noter("setgid " + std::to_string(gid));
     if (r.errno_setgid) return echouer(r.errno_setgid);
     if (euid != 0) return echouer(EPERM);
-    rgid = egid = gid;
+    egid = gid;
+    if (!r.gid_reel_reste) rgid = gid;
     return 0;
 }
 
 int fixer_uid(uid_t uid) {
     if (euid == 0 || (uid == 0 && r.root_reste)) {
         noter("setuid " + std::to_string(uid));
-        if (uid != 0) ruid = euid = uid;
+        if (uid != 0) euid = uid;
+        if (uid != 0 && !r.uid_reel_reste) ruid = uid;
         return 0;
     }
     noter("setuid " + std::to_string(uid) + " refused");
@@ -187,6 +189,8 @@ bool compte(uid_t, systeme::Compte& c) {
     c = {r.nom, r.dossier, r.interpreteur};
     return true;
 }
+
+unsigned long mode_securise() { return r.at_secure; }
 
 int fixer_variable(const char* nom, const char* valeur) {
     if (valeur)
@@ -209,11 +213,12 @@ void installer(const Reglages& reglages, const std::string& racine_proc) {
     temps = 5000;
     ruid = r.uid;
     euid = r.uid_effectif < 0 ? r.uid : static_cast<uid_t>(r.uid_effectif);
-    rgid = egid = r.gid;
+    rgid = r.gid;
+    egid = r.gid_effectif < 0 ? r.gid : static_cast<gid_t>(r.gid_effectif);
     faux = {proc.c_str(), dev.c_str(), ouvrir, commande, fermer, etat_fichier, nom_groupe,
             r.directe_possible ? permission : nullptr, entree, sortie, maintenant_ns,
             tenir_jusqu_a, uid_effectif, variable, groupes_de, fixer_groupes, fixer_gid,
-            fixer_uid, uid_reel, gid_reel, gid_effectif, compte, fixer_variable};
+            fixer_uid, uid_reel, gid_reel, gid_effectif, compte, fixer_variable, mode_securise};
     ppdev::utiliser(faux);
     lignes.clear();
     appels_lignes = 0;

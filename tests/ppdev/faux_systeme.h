@@ -55,6 +55,14 @@ struct Reglages {
     std::vector<gid_t> groupes_utilisateur{1000, 7, 24};
     int errno_setgid = 0;
     bool root_reste = false;  // setuid(0) still works after the drop
+    // setgid and setuid that change the effective id alone, as setegid and
+    // seteuid do: the real one, root's, stays and root could be regained.
+    bool gid_reel_reste = false;
+    bool uid_reel_reste = false;
+    // The effective gid unless -1 (a setgid copy), and what the kernel said
+    // at exec (AT_SECURE: file capabilities, a security module).
+    int64_t gid_effectif = -1;
+    unsigned long at_secure = 0;
 };
 
 // Points the backend at the fake, with these settings and an empty journal.

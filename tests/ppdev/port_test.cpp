@@ -659,6 +659,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "permitted.\n"},
         CasRetour{"root_reprenable", [](Reglages& r) { r.root_reste = true; },
                   "Returning to user 1000 (group 1000) failed: root could still be "
+                  "regained.\n"},
+        // A setgid or setuid that left the real id root's: the group or the
+        // user root could be taken back through it.
+        CasRetour{"gid_reel_reste_root", [](Reglages& r) { r.gid_reel_reste = true; },
+                  "Returning to user 1000 (group 1000) failed: root could still be "
+                  "regained.\n"},
+        CasRetour{"uid_reel_reste_root", [](Reglages& r) { r.uid_reel_reste = true; },
+                  "Returning to user 1000 (group 1000) failed: root could still be "
                   "regained.\n"}),
     [](const auto& info) { return std::string(info.param.nom); });
 

@@ -2,7 +2,9 @@
 // which copies are refused as setuid.
 #include <gtest/gtest.h>
 
+#include "faux_systeme.h"
 #include "platform/privileges/privileges.h"
+#include "platform/systeme.h"
 
 using privileges::Abandon;
 
@@ -95,6 +97,57 @@ INSTANTIATE_TEST_SUITE_P(
                       // File capabilities or a security module: the ids say nothing.
                       CasCopie{"at_secure", 1000, 1000, 1000, 1000, 1, true},
                       CasCopie{"at_secure_root", 0, 0, 0, 0, 1, true}),
+    [](const auto& info) { return std::string(info.param.nom); });
+
+// ---- The refusal at start, with the ids and AT_SECURE the system gives --
+
+struct CasDepart {
+    const char* nom;
+    uid_t ruid;
+    int64_t euid;  // -1: ruid
+    gid_t rgid;
+    int64_t egid;  // -1: rgid
+    unsigned long at_secure;
+    bool refusee;
+};
+
+class Depart : public ::testing::TestWithParam<CasDepart> {
+protected:
+    void TearDown() override { systeme::installer(systeme::reel()); }
+};
+
+// What the kernel says reaches the refusal: a copy with file capabilities
+// has the same ids as its caller, and only AT_SECURE tells.
+TEST_P(Depart, UneCopieAuxDroitsEmpruntesSArreteAvantToutAvecLeStatut2) {
+    const CasDepart& c = GetParam();
+    faux_systeme::Reglages r;
+    r.uid = c.ruid;
+    r.uid_effectif = c.euid;
+    r.gid = c.rgid;
+    r.gid_effectif = c.egid;
+    r.at_secure = c.at_secure;
+    faux_systeme::installer(r, "");
+    if (c.refusee) {
+        EXPECT_EXIT(privileges::exiger_sans_setuid("eeprom9x46-sim"), ::testing::ExitedWithCode(2),
+                    "^eeprom9x46-sim: this program is not meant to be setuid or setgid \\(nor to hold file "
+                    "capabilities\\): start it through sudo instead\n$");
+    } else {
+        EXPECT_EXIT(
+            {
+                privileges::exiger_sans_setuid("eeprom9x46-sim");
+                _exit(0);
+            },
+            ::testing::ExitedWithCode(0), "^$");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, Depart,
+    ::testing::Values(CasDepart{"utilisateur", 1000, -1, 1000, -1, 0, false},
+                      CasDepart{"root", 0, -1, 0, -1, 0, false},
+                      CasDepart{"capacites_de_fichier", 1000, -1, 1000, -1, 1, true},
+                      CasDepart{"setuid_root", 1000, 0, 1000, -1, 0, true},
+                      CasDepart{"setgid", 1000, -1, 1000, 42, 0, true}),
     [](const auto& info) { return std::string(info.param.nom); });
 
 }  // namespace
