@@ -370,18 +370,24 @@ def interrompue(b):
         for f in (b.journal, b.trace):
             if os.path.exists(f):
                 os.remove(f)
+        # Through a USB adapter the emulation's server sends the signal itself,
+        # before a transfer well into the writes: a point of the exchange,
+        # whatever the machine's load.
+        b.reglages = {"EEPROM9X46_USB_SIGNAL": f"{TRANSFERT_AU_MILIEU}:{int(numero)}"} if PAR_USB else {}
         p = subprocess.Popen([b.simulateur, "write", "motif.txt"], stdin=subprocess.DEVNULL,
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=b.env(), cwd=b.dossier)
         limite = time.monotonic() + 20
-        while time.monotonic() < limite and b.instructions().count("WRITE") < 20:
+        while not PAR_USB and time.monotonic() < limite and b.instructions().count("WRITE") < 20:
             time.sleep(0.005)
-        p.send_signal(numero)
-        sortie, erreurs = p.communicate(timeout=20)
+        if not PAR_USB:
+            p.send_signal(numero)
+        sortie, erreurs = p.communicate(timeout=60)
+        b.reglages = {}
         erreurs = erreurs.decode()
         verifier(p.returncode == statut, f"{nom}: status {p.returncode}")
         instructions = b.instructions()
         ecrits = instructions.count("WRITE")
-        verifier(20 <= ecrits < 64, f"{nom}: {ecrits} registers written")
+        verifier((1 if PAR_USB else 20) <= ecrits < 64, f"{nom}: {ecrits} registers written")
         verifier(instructions[-1] == "EWDS" and "READ" not in instructions[66:],
                  f"{nom}: instructions end with {instructions[-3:]}")
         verifier(erreurs.endswith(lignes(
@@ -497,16 +503,21 @@ def tuee(b):
     b.fichier("motif.txt", texte(MOTIF))
     if os.path.exists(b.journal):
         os.remove(b.journal)
+    # Through a USB adapter, SIGKILL from the emulation's server before a
+    # transfer well into the writes, as in interrompue.
+    b.reglages = {"EEPROM9X46_USB_SIGNAL": f"{TRANSFERT_AU_MILIEU}:{int(signal.SIGKILL)}"} if PAR_USB else {}
     p = subprocess.Popen([b.simulateur, "write", "motif.txt"], stdin=subprocess.DEVNULL,
                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=b.env(), cwd=b.dossier)
+    b.reglages = {}
     limite = time.monotonic() + 20
-    while time.monotonic() < limite and b.instructions().count("WRITE") < 20:
+    while not PAR_USB and time.monotonic() < limite and b.instructions().count("WRITE") < 20:
         time.sleep(0.005)
-    p.kill()
-    p.wait(timeout=20)
+    if not PAR_USB:
+        p.kill()
+    p.wait(timeout=60)
     verifier(p.returncode == -signal.SIGKILL, f"SIGKILL: status {p.returncode}")
     envoyes = b.instructions().count("WRITE")
-    verifier(20 <= envoyes < 64, f"SIGKILL: {envoyes} WRITEs")
+    verifier((1 if PAR_USB else 20) <= envoyes < 64, f"SIGKILL: {envoyes} WRITEs")
     contenu = b.contenu()
     finis = 2 * (envoyes - 1)
     verifier(contenu[:finis] == MOTIF_BIN[:finis], f"SIGKILL: registers 0 to {envoyes - 2} not all kept")
@@ -569,10 +580,121 @@ def sur_terminal(b):
         verifier(not os.path.exists(b.journal) or os.path.getsize(b.journal) == 0, f"{quoi}: the chip was reached")
 
 
+# The transfer before which the emulation's server signals in the middle of
+# a write of the 64 registers: past the type's check and the read of what
+# the chip holds (65 registers, a transfer or more each), before the writes
+# (a WRITE and its poll, two transfers at least each) are all done.
+TRANSFERT_AU_MILIEU = 100
+
+
+def lancer_signale(b, moment, numero, *arguments):
+    """The command with the emulation's server signalling before transfer
+    moment; its status, stderr, and whether the signal went (the log says
+    so)."""
+    b.reglages = {"EEPROM9X46_USB_SIGNAL": f"{moment}:{int(numero)}"}
+    statut, sortie, erreurs = b.lancer(*arguments)
+    b.reglages = {}
+    with open(b.journal) as f:
+        envoye = f"signal: {int(numero)} before transfer {moment}" in f.read()
+    return statut, erreurs, envoye
+
+
+def signal_lecture(b):
+    """A signal at a table of moments of a read through a USB adapter, sent
+    by the emulation's server before the transfer named: a read either ends
+    as it would have, the file new and status 0, or says that it was
+    interrupted and leaves the old file; never the one's words with the
+    other's status. Just before the last transfer of the second pass the
+    read is whole, the file not yet saved: interrupted, not written."""
+    b.poser(MOTIF_BIN)
+    ancien = b"an older backup\n"
+    cible = "lu.bin (bin, high byte first)"
+    succes = lignes(f"read {PUCE} into {cible}", empreinte(MOTIF_BIN))
+
+    def essai(moment, numero=signal.SIGTERM):
+        b.fichier("lu.bin", ancien)
+        statut, erreurs, envoye = lancer_signale(b, moment, numero, "read", "lu.bin")
+        nom = {signal.SIGTERM: "SIGTERM", signal.SIGHUP: "SIGHUP"}[numero]
+        quoi = f"read, {nom} before transfer {moment}"
+        with open(b.fichier("lu.bin"), "rb") as f:
+            lu = f.read()
+        if statut == 0:
+            verifier(erreurs.endswith(succes) and "interrupted" not in erreurs and lu == MOTIF_BIN,
+                     f"{quoi}: status 0, {erreurs!r}, file {lu[:16]!r}")
+            return "fait", envoye, erreurs
+        verifier(envoye and statut == (1 if numero == signal.SIGHUP else 128 + numero),
+                 f"{quoi}: status {statut}, {erreurs!r}")
+        derniere = erreurs.splitlines()[-1] if erreurs else ""
+        verifier(derniere.startswith(f"{NOM}: interrupted by {nom}: ")
+                 and derniere.endswith(f" read, {cible} not written{HORS}") and "into lu.bin" not in erreurs,
+                 f"{quoi}: {erreurs!r}")
+        verifier(lu == ancien, f"{quoi}: the old file was replaced")
+        return "interrompu", envoye, derniere
+
+    vus = set()
+    for moment in (1, 2, 3, 10, 40, 64, 66, 100):
+        for numero in (signal.SIGTERM, signal.SIGHUP):
+            vus.add(essai(moment, numero)[0])
+    # The last moment a signal still stops the read, found by halving: from
+    # there on the file is saved before the signal is looked at again.
+    bas, haut = 100, 100
+    while essai(haut)[0] == "interrompu":
+        bas, haut = haut, haut * 2
+        verifier(haut < 100000, "read: never ends whole")
+    while haut - bas > 1:
+        milieu = (bas + haut) // 2
+        if essai(milieu)[0] == "interrompu":
+            bas = milieu
+        else:
+            haut = milieu
+    _, _, derniere = essai(bas)
+    verifier(derniere == f"{NOM}: interrupted by SIGTERM: all 64 registers of pass 2 of 2 read, {cible} not "
+             f"written{HORS}", f"read, SIGTERM as the read ends: {derniere!r}")
+    # Past it the signal may still come (the adapter given back): the run
+    # ends as it would have.
+    for moment in (haut, haut + 1, haut + 5, 1000000):
+        issue, envoye, _ = essai(moment)
+        verifier(issue == "fait", f"read, SIGTERM before transfer {moment}: {issue}")
+    verifier(vus == {"interrompu"}, f"read: a signal in the middle did not stop it: {vus}")
+
+
+def signal_ecriture(b):
+    """A signal at a table of moments of a write through a USB adapter: the
+    write either says it verified the chip, status 0, the chip whole, or says
+    how far it went, status 143, the chip new up to that count and old
+    beyond; never "verified" with the signal's status."""
+    b.fichier("motif.bin", MOTIF_BIN)
+    vus = set()
+    for moment in (1, 5, 30, 60, 90, 120, 160, 200, 250, 300, 400, 1000000):
+        b.poser(VIERGE_BIN)
+        statut, erreurs, envoye = lancer_signale(b, moment, signal.SIGTERM, "write", "motif.bin")
+        quoi = f"write, SIGTERM before transfer {moment}"
+        contenu = b.contenu()
+        if statut == 0:
+            verifier("and verified it" in erreurs and "interrupted" not in erreurs and contenu == MOTIF_BIN,
+                     f"{quoi}: status 0, {erreurs!r}")
+            vus.add("fait")
+            continue
+        vus.add("interrompu")
+        derniere = erreurs.splitlines()[-1] if erreurs else ""
+        verifier(envoye and statut == 143 and "verified it" not in erreurs and
+                 derniere.startswith(f"{NOM}: interrupted by SIGTERM: "), f"{quoi}: {statut} {erreurs!r}")
+        if "nothing written" in derniere:
+            ecrits = 0
+        elif derniere.startswith(f"{NOM}: interrupted by SIGTERM: all 64 registers"):
+            ecrits = 64
+        else:
+            ecrits = int(derniere.split(": ")[2].split()[0])
+        verifier(contenu == MOTIF_BIN[:2 * ecrits] + VIERGE_BIN[2 * ecrits:],
+                 f"{quoi}: the chip does not hold {ecrits} registers new, the rest old")
+    verifier(vus == {"fait", "interrompu"}, f"write: the table saw only {vus}")
+
+
 def main():
     parties = [presente_write, presente_read, presente_verify, presente_blank, presente_erase,
                differente, occupee, absente, refusee, conversion, interrompue, signal_ignore,
-               sortie_perdue, octets_inverses, tuee, sans_statut, sur_terminal]
+               sortie_perdue, octets_inverses, tuee, sans_statut, sur_terminal, signal_lecture,
+               signal_ecriture]
     return executer({p.__name__: p for p in parties}, Banc, "commands")
 
 
