@@ -50,6 +50,10 @@ class Banc(Dossier):
                            timeout=30, start_new_session=True)
         return r.returncode, r.stdout.decode(), r.stderr.decode()
 
+    def lire(self, nom):
+        with open(self.fichier(nom), "rb") as f:
+            return f.read()
+
     def instructions(self):
         """The chip's instructions as the log names them (not the line on the
         ready poll's sleeps that ends it)."""
@@ -580,6 +584,89 @@ def sur_terminal(b):
         verifier(not os.path.exists(b.journal) or os.path.getsize(b.journal) == 0, f"{quoi}: the chip was reached")
 
 
+def instable(b):
+    """A chip whose DO drops a high level now and then (the bench's
+    EEPROM9X46_SIM_FLAKY, the same registers on every run): read reads it
+    twice, lists what differs, writes nothing, status 1; --passes 1 does
+    not look. A read of one value throughout says so beside its digest."""
+    b.poser(MOTIF_BIN)
+    ancien = b"an older backup\n"
+    b.fichier("lu.bin", ancien)
+    instable = "unstable read: %s between two passes; check the clip, the wiring and the supply; lu.bin " \
+        "(bin, high byte first) not written" + HORS
+    for reglage, passes, attendu, derniere in [
+            ("500", [], "register 26: $1A1A, then $121A\n", instable % "1 register differs"),
+            ("100", [], "".join("register %s, then %s\n" % c for c in [
+                ("06: $0606", "$0406"), ("23: $1617", "$1717"), ("26: $1A1A", "$121A"), ("39: $2726", "$2727"),
+                ("42: $2A2A", "$2A28"), ("54: $3626", "$3636"), ("56: $3838", "$3818")]),
+             instable % "7 registers differ")]:
+        b.reglages = {"EEPROM9X46_SIM_FLAKY": reglage}
+        statut, sortie, erreurs = b.lancer("read", *passes, "lu.bin")
+        quoi = f"read of a flaky chip ({reglage})"
+        verifier((statut, sortie) == (1, attendu), f"{quoi}: {statut} {sortie!r}")
+        verifier(erreurs.endswith(lignes(derniere)), f"{quoi}: {erreurs!r}")
+        verifier(b.lire("lu.bin") == ancien, f"{quoi}: the old file was replaced")
+    # One pass sees nothing to compare: the bad bit goes into the file.
+    b.reglages = {"EEPROM9X46_SIM_FLAKY": "100"}
+    statut, sortie, erreurs = b.lancer("read", "--passes", "1", "lu.bin")
+    verifier(statut == 0 and b.lire("lu.bin") != MOTIF_BIN, f"read --passes 1 of a flaky chip: {statut} {erreurs!r}")
+    # More passes than two: a register that differs in any of them.
+    statut, sortie, erreurs = b.lancer("read", "--passes=3", "-q", "lu.bin")
+    verifier(statut == 1 and len(sortie.splitlines()) > 7 and erreurs.startswith(f"{NOM}: unstable read: "),
+             f"read --passes 3 of a flaky chip: {statut} {sortie!r} {erreurs!r}")
+    b.reglages = {}
+    statut, sortie, erreurs = b.lancer("read", "--passes", "9", "lu.bin")
+    verifier(statut == 0 and b.lire("lu.bin") == MOTIF_BIN and
+             erreurs.count(f"{NOM}: reading the 64 registers of the NMC9346\n") == 9,
+             f"read --passes 9 of a steady chip: {statut} {erreurs!r}")
+    for valeur in ("0", "10", "x", "", "2x"):
+        statut, sortie, erreurs = b.lancer("read", "--passes", valeur, "lu.bin")
+        verifier((statut, erreurs) == (2, lignes(f"invalid number of passes '{valeur}' (--passes 1 to 9)")),
+                 f"--passes {valeur!r}: {statut} {erreurs!r}")
+    for arguments in (["verify", "lu.bin"], ["erase"], []):
+        statut, sortie, erreurs = b.lancer("--passes", "2", *arguments)
+        verifier((statut, erreurs) == (2, lignes("--passes goes with read")), f"--passes with {arguments}: {erreurs!r}")
+
+    # One value throughout: blank, or a stuck line.
+    for contenu, note in [
+            (VIERGE_BIN, "every register holds $FFFF: a blank chip, or DO held high (a likely stuck line)"),
+            (b"\x00" * 128, "every register holds $0000: a likely stuck line (DO held, or a data line shorted); "
+                            "check the clip and the wiring")]:
+        b.poser(contenu)
+        statut, sortie, erreurs = b.lancer("read", "lu.bin")
+        verifier(statut == 0 and erreurs.endswith(lignes(f"read {PUCE} into lu.bin (bin, high byte first)",
+                                                         empreinte(contenu), note)),
+                 f"read of {contenu[:2]!r}...: {statut} {erreurs!r}")
+        statut, sortie, erreurs = b.lancer("read", "-q", "lu.bin")
+        verifier((statut, erreurs) == (0, ""), f"read -q of {contenu[:2]!r}...: {statut} {erreurs!r}")
+
+
+def sans_image(b):
+    """The bench without an image keeps no chip between runs: a write says
+    so; the progress says "1 register"."""
+    b.fichier("motif.bin", MOTIF_BIN)
+    env = {k: v for k, v in b.env().items() if k != "EEPROM9X46_SIM_IMAGE"}
+    note = "the bench keeps no chip between runs: what this one wrote is gone as it ends (give " \
+        "EEPROM9X46_SIM_IMAGE a file to keep it)"
+    for arguments in (["write", "motif.bin"], ["erase"], ["fill", "0x1234"], ["set", "3", "0x55AA"]):
+        r = subprocess.run([b.simulateur] + arguments, stdin=subprocess.DEVNULL, capture_output=True, env=env,
+                           cwd=b.dossier, timeout=30)
+        erreurs = r.stderr.decode()
+        verifier(r.returncode == 0 and erreurs.endswith(lignes(note)), f"{arguments} without an image: {erreurs!r}")
+    r = subprocess.run([b.simulateur, "verify", "motif.bin"], stdin=subprocess.DEVNULL, capture_output=True,
+                       env=env, cwd=b.dossier, timeout=30)
+    verifier(r.returncode == 1 and note not in r.stderr.decode(), f"verify without an image: {r.stderr!r}")
+    # With an image nothing is added.
+    b.poser(VIERGE_BIN)
+    statut, sortie, erreurs = b.lancer("write", "motif.bin")
+    verifier(statut == 0 and "keeps no chip" not in erreurs, f"write with an image: {erreurs!r}")
+    # One register to write: "the 1 register".
+    b.poser(MOTIF_BIN[:-2] + b"\xff\xff")
+    statut, sortie, erreurs = b.lancer("write", "motif.bin")
+    verifier(statut == 0 and lignes("writing the 1 register of the NMC9346") in erreurs,
+             f"write of one register: {erreurs!r}")
+
+
 # The transfer before which the emulation's server signals in the middle of
 # a write of the 64 registers: past the type's check and the read of what
 # the chip holds (65 registers, a transfer or more each), before the writes
@@ -694,7 +781,7 @@ def main():
     parties = [presente_write, presente_read, presente_verify, presente_blank, presente_erase,
                differente, occupee, absente, refusee, conversion, interrompue, signal_ignore,
                sortie_perdue, octets_inverses, tuee, sans_statut, sur_terminal, signal_lecture,
-               signal_ecriture]
+               signal_ecriture, instable, sans_image]
     return executer({p.__name__: p for p in parties}, Banc, "commands")
 
 
