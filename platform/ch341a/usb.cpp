@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ch341a.h"
+#include "platform/citer.h"
 #include "platform/usb/ouverture_usb.h"
 #include "platform/privileges/privileges.h"
 
@@ -258,7 +259,7 @@ int ouvrir(const char* choix, char* message, size_t taille) {
     if (!poignee) {
         if (echec) return refuser(erreur_ouverture(echec, ou));
         if (choix)
-            return refuser(std::string("eeprom9x46: no CH341A (USB 1a86:5512) at ") + choix +
+            return refuser(std::string("eeprom9x46: no CH341A (USB 1a86:5512) at ") + citer(choix) +
                            "; to do: give -p BUS:DEVICE or the serial number that 'eeprom9x46 -a ch341a adapters' lists\n");
         return refuser(
             "eeprom9x46: no CH341A (USB 1a86:5512) found; to do: plug it in, its jumper on the serial (SPI/I2C) mode, "
@@ -365,7 +366,7 @@ int regler(const char* option, const char* valeur, char* message, size_t taille)
         std::snprintf(message, taille,
                       "eeprom9x46: invalid clock '%s' (--clock %u to %u with the CH341A, in Hz: the highest SK rate "
                       "the part in the socket takes, from its data sheet at its supply)\n",
-                      valeur, HORLOGE_MIN_HZ, HORLOGE_MAX_HZ);
+                      citer(valeur).c_str(), HORLOGE_MIN_HZ, HORLOGE_MAX_HZ);
         return 2;
     }
     horloge_hz = hz;
@@ -460,7 +461,7 @@ int lister_texte(char* texte, size_t taille) {
     for (const Appareil& a : v) {
         char lieu_court[16];
         std::snprintf(lieu_court, sizeof lieu_court, "%03d:%03d", a.bus, a.adresse);
-        t += std::string("ch341a at ") + lieu_court + (a.serie.empty() ? "" : " (serial " + a.serie + ")") + ": " +
+        t += std::string("ch341a at ") + lieu_court + (a.serie.empty() ? "" : " (serial " + citer(a.serie) + ")") + ": " +
              (a.accessible ? "may be opened" : a.raison) + "\n";
     }
     std::snprintf(texte, taille, "%s", t.c_str());
