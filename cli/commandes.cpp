@@ -803,8 +803,8 @@ int executer() {
     const bool programme = commande == COMMANDE_ECRIRE || commande == COMMANDE_EFFACER ||
                            commande == COMMANDE_ECRIRE_REGISTRE || commande == COMMANDE_REMPLIR ||
                            commande == COMMANDE_PRODUIRE;
-    if (programme && statut == 0 && !D().silence && programme::apres_programmation())
-        annoncer(programme::apres_programmation());
+    const char* const apres = programme && programme::apres_programmation ? programme::apres_programmation() : nullptr;
+    if (apres && statut == 0 && !D().silence) annoncer(apres);
     // What the bench could not keep (its image) is said there, and counts.
     if (FermerAdaptateur9x46() != 0 && statut == 0) statut = 1;
     // The rule for a signal: a command it stopped has said so and ends with
@@ -815,9 +815,7 @@ int executer() {
 
 }  // namespace
 
-// The real port's program and the tests' have nothing to add; the bench's
-// own definition takes this one's place.
-__attribute__((weak)) const char* programme::apres_programmation() { return nullptr; }
+const char* (*programme::apres_programmation)() = nullptr;
 
 int executer_demande() {
     const int statut = executer();

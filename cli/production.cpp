@@ -270,13 +270,13 @@ int preparer_production(int commande) {
     numero = etat.nb_puces;
     if (etat.verifiee && a_champ()) {
         if (etat.champ != nom_champ()) {
-            annoncer(nom + " records " + etat.champ + " values; this run writes " + nom_champ() +
+            annoncer(nom + " records " + citer(etat.champ) + " values; this run writes " + nom_champ() +
                      " values: another journal, or the same field");
             return 2;
         }
         uint64_t dernier = 0;
         if (!LireValeurChamp9x46(champ, etat.valeur.c_str(), &dernier)) {
-            annoncer(nom + ": its last " + etat.champ + " '" + citer(etat.valeur.c_str()) + "' does not fit the field");
+            annoncer(nom + ": its last " + citer(etat.champ) + " '" + citer(etat.valeur.c_str()) + "' does not fit the field");
             return 2;
         }
         if (!p.reprendre) {

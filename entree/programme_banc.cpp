@@ -38,9 +38,11 @@ const std::string texte_description =
 
 const char* const description = texte_description.c_str();
 
+namespace {
+
 // Without an image (or a list of chips, each with its own), the chip lives
 // as long as the program: the next run finds a blank one.
-const char* apres_programmation() {
+const char* sans_image() {
     for (const char* variable : {"EEPROM9X46_SIM_IMAGE", "EEPROM9X46_SIM_CHIPS"}) {
         const char* v = std::getenv(variable);
         if (v && *v) return nullptr;
@@ -48,6 +50,10 @@ const char* apres_programmation() {
     return "the bench keeps no chip between runs: what this one wrote is gone as it ends "
            "(give EEPROM9X46_SIM_IMAGE a file to keep it)";
 }
+
+const bool note_posee = (apres_programmation = sans_image, true);
+
+}  // namespace
 
 // The bench is its simulated parallel port alone.
 const Adaptateur9x46* const adaptateurs[] = {&ADAPTATEUR_PARALLELE9x46, nullptr};

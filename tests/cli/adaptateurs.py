@@ -120,6 +120,20 @@ def echos(simulateur, reel, umockdev, dossier):
             ["-a", "gpio", "-p", "/dev/gpiochip" + x, "blank"], ["-a", "gpio", "--pins", x, "blank"],
             ["-p", "/dev/parport" + x, "blank"], ["-p", x, "blank"],
             ("-a", "gpio", "--pins", "cs=" + x + ",sk=1,di=2,do=3", "blank"), ("-a", "parport", "--pins", x, "blank")]
+    # A journal's field, from the file: a chip produced, its line's field
+    # then given ESC and BEL as JSON writes them.
+    image = os.path.join(dossier, "puce.bin")
+    with open(image, "wb") as f:
+        f.write(b"\xff" * 128)
+    subprocess.run([simulateur, "-q", "produce", "--serial", "0:2", "--start", "1", "--count", "1", "--auto",
+                    "--journal", "j.jsonl", "a.bin"], cwd=dossier, stdin=subprocess.DEVNULL, capture_output=True,
+                   timeout=60, env={"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "EEPROM9X46_SIM_IMAGE": image})
+    with open(os.path.join(dossier, "j.jsonl")) as f:
+        ligne = f.read()
+    verifier('"field":"serial"' in ligne, f"produce's journal: {ligne!r}")
+    with open(os.path.join(dossier, "j.jsonl"), "w") as f:
+        f.write(ligne.replace('"field":"serial"', '"field":"a\\u001b[31m\\u0007b"'))
+    banc.append(["--serial", "0:2", "--start", "1", "--auto", "--resume", "--journal", "j.jsonl", "produce", "a.bin"])
     for programme, devant, table in ((simulateur, [], banc), (reel, [umockdev, "--"], vrai)):
         for arguments in table:
             montre = isinstance(arguments, list)  # a tuple: the message names the option alone
