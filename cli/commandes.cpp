@@ -393,8 +393,8 @@ int lire() {
     // A signal noted before the file is saved stops the run there, however
     // far the read went: nothing of it is kept.
     if (bilan.resultat == RESULTAT_INTERROMPU || signal_de_fin()) {
-        std::string fait = bilan.resultat != RESULTAT_INTERROMPU ? "all " + registres(NbRegistres())
-                                                                  : registres(bilan.nb_faits);
+        std::string fait = bilan.resultat == RESULTAT_FAIT ? "all " + registres(NbRegistres())
+                                                            : registres(bilan.nb_faits);
         if (D().passes > 1) fait += " of pass " + std::to_string(passes_faites) + " of " + std::to_string(D().passes);
         return interrompu(fait + " read, " + cible + " not written; " + fin_hors_tension());
     }
