@@ -740,8 +740,8 @@ def signal_lecture(b):
     # Past it the signal may still come (the adapter given back): the run
     # ends as it would have.
     for moment in (haut, haut + 1, haut + 5, 1000000):
-        issue, envoye, _ = essai(moment)
-        verifier(issue == "fait", f"read, SIGTERM before transfer {moment}: {issue}")
+        resultat, envoye, _ = essai(moment)
+        verifier(resultat == "fait", f"read, SIGTERM before transfer {moment}: {resultat}")
     verifier(vus == {"interrompu"}, f"read: a signal in the middle did not stop it: {vus}")
 
 
