@@ -692,7 +692,8 @@ def signal_lecture(b):
     as it would have, the file new and status 0, or says that it was
     interrupted and leaves the old file; never the one's words with the
     other's status. Just before the last transfer of the second pass the
-    read is whole, the file not yet saved: interrupted, not written."""
+    read is whole, the file not yet saved: interrupted, not written. A
+    verify stopped in its read gives no verdict."""
     b.poser(MOTIF_BIN)
     ancien = b"an older backup\n"
     cible = "lu.bin (bin, high byte first)"
@@ -743,6 +744,14 @@ def signal_lecture(b):
         resultat, envoye, _ = essai(moment)
         verifier(resultat == "fait", f"read, SIGTERM before transfer {moment}: {resultat}")
     verifier(vus == {"interrompu"}, f"read: a signal in the middle did not stop it: {vus}")
+    # verify: a signal in its read gives no verdict; none sent, the match.
+    b.fichier("motif.bin", MOTIF_BIN)
+    for moment, attendu in ((2, 143), (40, 143), (1000000, 0)):
+        statut, erreurs, envoye = lancer_signale(b, moment, signal.SIGTERM, "verify", "motif.bin")
+        derniere = erreurs.splitlines()[-1] if erreurs else ""
+        verifier(statut == attendu and (derniere == f"{NOM}: interrupted by SIGTERM: nothing compared{HORS}"
+                                        if attendu else "matches motif.bin" in erreurs),
+                 f"verify, SIGTERM before transfer {moment}: {statut} {erreurs!r}")
 
 
 def signal_ecriture(b):
