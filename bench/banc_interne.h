@@ -30,6 +30,11 @@ struct Banc {
     std::string puces_lues;  // read, not yet taken: the start of a line
     const TypeMemoire9x46* type_puces = nullptr;  // the part of every one
     std::string puce_refusee;  // the first line that could not be taken, and why
+
+    // EEPROM9X46_SIM_FLAKY: every instable-th high level the chip drives on
+    // DO reads low, as through a bad contact (0: none); the count so far.
+    uint32_t instable = 0;
+    uint64_t hauts_pilotes = 0;
 };
 
 extern Banc banc_;

@@ -252,7 +252,12 @@ uint8_t port_lire(uint16_t adresse) {
     if (registre == parallele::DONNEES) {
         valeur = banc_.donnees;
     } else if (registre == parallele::ETAT) {
-        valeur = banc::ETAT_FIXE | (modele::niveau_do() ? parallele::BIT_DO : 0);
+        bool haut = modele::niveau_do();
+        // A bad contact drops a high level now and then; the dummy 0 and the
+        // board's pull stay as they are, so the chip still answers.
+        if (haut && banc_.instable && modele::do_pilotee() && ++banc_.hauts_pilotes % banc_.instable == 0)
+            haut = false;
+        valeur = banc::ETAT_FIXE | (haut ? parallele::BIT_DO : 0);
         modele::echantillon();
     } else if (registre == parallele::CONTROLE) {
         // Bits 6 and 7 are not latched and read high.

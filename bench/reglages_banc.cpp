@@ -187,6 +187,21 @@ bool lire_reglages(std::string& erreur) {
             return false;
         }
     }
+    if (const char* v = valeur_variable("EEPROM9X46_SIM_FLAKY")) {
+        uint32_t n = 0;
+        bool chiffres = true;
+        for (const char* c = v; *c && chiffres; c++) {
+            chiffres = *c >= '0' && *c <= '9';
+            if (chiffres && n <= 1000000) n = n * 10 + static_cast<uint32_t>(*c - '0');
+        }
+        if (!chiffres || n < 1 || n > 1000000) {
+            erreur = "invalid EEPROM9X46_SIM_FLAKY \"" + citer(v) +
+                     "\": accepted values are whole numbers from 1 to 1000000 (every Nth high level the chip "
+                     "drives on DO reads low)";
+            return false;
+        }
+        banc_.instable = n;
+    }
     if (!lire_puces(erreur)) return false;
     // An empty socket has no content to load or keep.
     if (const char* v = valeur_variable("EEPROM9X46_SIM_IMAGE"); v && !modele::type()) {

@@ -121,6 +121,8 @@ int aide() {
                   "  --cycle-ms N              for a chip that shows no ready status: its write\n"
                   "                            cycle, 1 to 25 ms (default: its type's longest,\n"
                   "                            10 ms; the screen takes it too)\n"
+                  "  --passes N                read: read the chip N times, 1 to 9 (default 2),\n"
+                  "                            and write nothing if two passes differ\n"
                   "  -q, --quiet               print nothing but errors\n"
                   "  -v, --verbose             list every register that differs, not only the\n"
                   "                            first 16\n"
@@ -172,6 +174,7 @@ int nb_valeurs(Commande9x46 c) { return c == COMMANDE_ECRIRE_REGISTRE ? 2 : c ==
 enum : int {
     OPTION_TOUT = 256, OPTION_WRAL, OPTION_SERIE, OPTION_MAC, OPTION_DEBUT, OPTION_PAS, OPTION_NOMBRE,
     OPTION_JOURNAL, OPTION_AUTO, OPTION_REPRENDRE, OPTION_SAUTER, OPTION_BROCHES, OPTION_HORLOGE,
+    OPTION_PASSES,
 };
 
 // -1 when nom is not a format.
@@ -212,6 +215,7 @@ struct Options {
     const char* cycle = nullptr;
     const char* broches = nullptr;  // --pins, for the adapter
     const char* horloge = nullptr;  // --clock, for the adapter
+    const char* passes = nullptr;   // --passes, for read
     bool silence = false;
     bool tout = false;  // -v: every register that differs
 };
@@ -272,6 +276,9 @@ int verifier_valeur(int option, const char* v) {
         case 'C':
             if (!cycle_de_texte(v)) return refuser("invalid write cycle ", v, " (--cycle-ms 1 to 25, in milliseconds)");
             break;
+        case OPTION_PASSES:
+            if (v[0] < '1' || v[0] > '9' || v[1]) return refuser("invalid number of passes ", v, " (--passes 1 to 9)");
+            break;
         default: break;
     }
     return -1;
@@ -298,6 +305,7 @@ int lire_options(int argc, char** argv, Options& o, const char** positionnels, i
         {"journal", required_argument, nullptr, OPTION_JOURNAL}, {"auto", no_argument, nullptr, OPTION_AUTO},
         {"resume", no_argument, nullptr, OPTION_REPRENDRE}, {"skip-failed", no_argument, nullptr, OPTION_SAUTER},
         {"pins", required_argument, nullptr, OPTION_BROCHES}, {"clock", required_argument, nullptr, OPTION_HORLOGE},
+        {"passes", required_argument, nullptr, OPTION_PASSES},
         {nullptr, 0, nullptr, 0},
     };
     // "-": the arguments that are not options come in their order, as 1,
@@ -349,6 +357,7 @@ int lire_options(int argc, char** argv, Options& o, const char** positionnels, i
             case 'C': o.cycle = optarg; break;
             case OPTION_BROCHES: o.broches = optarg; break;
             case OPTION_HORLOGE: o.horloge = optarg; break;
+            case OPTION_PASSES: o.passes = optarg; break;
             case 'q': o.silence = true; break;
             case 'v': o.tout = true; break;
             case OPTION_TOUT: production9x46.tout = true; break;
@@ -426,7 +435,7 @@ int OuvrirAdaptateurDemande9x46() {
 }
 
 int traiter_arguments(int argc, char** argv) {
-    demande9x46 = Demande9x46{COMMANDE_AUCUNE, &TYPE_NMC9346, nullptr, false, false, 0, {}, {}, nullptr};
+    demande9x46 = Demande9x46{COMMANDE_AUCUNE, &TYPE_NMC9346, nullptr, false, false, 0, 2, {}, {}, nullptr};
     production9x46 = DemandeProduction9x46{};
     if (argc < 2) return -1;
     if (argc == 2 && est(argv[1], "--version"))
@@ -495,6 +504,7 @@ int traiter_arguments(int argc, char** argv) {
         // The screen takes the chip, the port and the cycle, nothing else.
         if (o.silence || o.tout || o.format || o.de || o.vers || o.ordre || o.ordre_de || o.ordre_vers)
             return refuser("", nullptr, "-f, -q, -v and the byte order options go with a command (see --help)");
+        if (o.passes) return refuser("", nullptr, "--passes goes with read");
         if (p.tout || p.wral || options_produce)
             return refuser("", nullptr, "--all, --wral and the options of produce go with their command (see --help)");
         return -1;
@@ -520,6 +530,8 @@ int traiter_arguments(int argc, char** argv) {
     if (p.tout && d.commande != COMMANDE_ECRIRE && d.commande != COMMANDE_REMPLIR && d.commande != COMMANDE_PRODUIRE)
         return refuser("", nullptr, "--all goes with write, fill and produce");
     if (p.wral && d.commande != COMMANDE_REMPLIR) return refuser("", nullptr, "--wral goes with fill");
+    if (o.passes && d.commande != COMMANDE_LIRE) return refuser("", nullptr, "--passes goes with read");
+    if (o.passes) d.passes = static_cast<uint8_t>(o.passes[0] - '0');
     if (p.wral && p.tout) return refuser("", nullptr, "fill --wral programs every register already: --all has no use");
     if (options_produce && d.commande != COMMANDE_PRODUIRE)
         return refuser("", nullptr, "--serial, --mac, --start, --step, --count, --journal, --auto, --resume and "

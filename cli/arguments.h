@@ -38,6 +38,7 @@ struct Demande9x46 {
     bool silence;                 // -q
     bool tout;                    // -v: every register that differs listed
     uint8_t cycle_ms;             // --cycle-ms: a chip without ready status's cycle; 0 for the type's
+    uint8_t passes;               // --passes: read reads the chip that many times and compares (2)
     Dump9x46 entree;              // write, verify, convert
     Dump9x46 sortie;              // read, convert
     const Adaptateur9x46* adaptateur;  // -a; nullptr: the program's first

@@ -87,7 +87,7 @@ void suivre(uint8_t ecriture, uint16_t faits, uint16_t nb_reg) {
         // One line when a run starts.
         if (faits == 1 && etape_en_cours != ecriture) {
             etape_en_cours = ecriture;
-            dire(std::string(quoi) + " the " + std::to_string(nb_reg) + " registers of the " + TypeCourant9x46().nom);
+            dire(std::string(quoi) + " the " + registres(nb_reg) + " of the " + TypeCourant9x46().nom);
         }
         return;
     }
@@ -304,23 +304,132 @@ namespace {
 
 using namespace commande9x46;
 
+// The types of the table that take frames of that address width, in the
+// table's order.
+int candidats(int largeur, const TypeMemoire9x46** types) {
+    int n = 0;
+    for (int i = 0; i < NB_TYPES9x46; i++)
+        if (TYPES9x46[i].bits_adresse == largeur) types[n++] = &TYPES9x46[i];
+    return n;
+}
+
+// The first register from which the content read does not repeat every nb
+// registers, or -1 when it does throughout.
+int premier_non_repete(const uint16_t* lus, uint16_t nb_lus, uint16_t nb) {
+    for (uint16_t r = nb; r < nb_lus; r++)
+        if (lus[r] != lus[r % nb]) return r;
+    return -1;
+}
+
+// The largest type of the table that takes the frames of the type in use
+// (its address and data widths) and has more registers; nullptr when none.
+// A smaller part leaves address bits undecoded, so the socket cannot tell
+// it from that one by its answers alone.
+const TypeMemoire9x46* plus_grand_de_meme_largeur() {
+    const TypeMemoire9x46& t = TypeCourant9x46();
+    const TypeMemoire9x46* grand = nullptr;
+    for (int i = 0; i < NB_TYPES9x46; i++) {
+        const TypeMemoire9x46& x = TYPES9x46[i];
+        if (x.bits_adresse == t.bits_adresse && x.bits_donnees == t.bits_donnees && x.nb_registres > t.nb_registres &&
+            (!grand || x.nb_registres > grand->nb_registres))
+            grand = &x;
+    }
+    return grand;
+}
+
+uint16_t comme_plus_grand[REGISTRES_MAX9x46];
+
+// The chip read as grand, powered already, the type in use then back in
+// use and the progress left unsaid: the read's bilan.
+Bilan9x46 lire_comme(const TypeMemoire9x46& grand, uint16_t* tampon) {
+    const TypeMemoire9x46& demande = TypeCourant9x46();
+    auto* suivi = SuiviRegistre9x46;
+    ChoisirType9x46(grand);
+    SuiviRegistre9x46 = nullptr;
+    const Bilan9x46 bilan = LireAvecPresence(tampon, grand.nb_registres);
+    ChoisirType9x46(demande);
+    SuiviRegistre9x46 = suivi;
+    return bilan;
+}
+
+// Every register of the read the same value: a blank chip, or a line that
+// did not move (DO held, a data line shorted). "" when they differ.
+std::string note_uniforme() {
+    for (uint16_t r = 1; r < NbRegistres(); r++)
+        if (relu[r] != relu[0]) return "";
+    char valeur[8];
+    std::snprintf(valeur, sizeof valeur, "$%0*X", EnOctets() ? 2 : 4, relu[0]);
+    const std::string tous = std::string("every register holds ") + valeur;
+    if (valeur == vierge()) return tous + ": a blank chip, or DO held high (a likely stuck line)";
+    return tous + ": a likely stuck line (DO held, or a data line shorted); check the clip and the wiring";
+}
+
+// Each pass after the first, and the registers it read otherwise than the
+// first (differe).
+uint16_t passe[REGISTRES_MAX9x46];
+
 int lire() {
     mettre_sous_tension(puce());
-    const Bilan9x46 bilan = LireAvecPresence(relu, NbRegistres());
-    AlimOFF();
     const std::string cible = dump(D().sortie, false);
+    Bilan9x46 bilan = LireAvecPresence(relu, NbRegistres());
+    std::memset(differe, 0, sizeof differe);
+    uint16_t instables = 0;
+    int passes_faites = 1;
+    // A bad contact reads otherwise from one pass to the next: the same
+    // chip read again, registers compared, before anything is kept.
+    while (passes_faites < D().passes && bilan.resultat == RESULTAT_FAIT && !signal_de_fin()) {
+        etape_en_cours = -1;  // the next pass says itself as the first did
+        bilan = LireAvecPresence(passe, NbRegistres());
+        passes_faites++;
+        if (bilan.resultat != RESULTAT_FAIT) break;
+        for (uint16_t r = 0; r < NbRegistres(); r++)
+            if (passe[r] != relu[r] && !differe[r]) {
+                differe[r] = 1;
+                instables++;
+            }
+    }
+    AlimOFF();
     if (PortEnDefaut9x46()) return en_defaut(cible + " not written");
-    if (bilan.resultat == RESULTAT_INTERROMPU)
-        return interrompu(registres(bilan.nb_faits) + " read, " + cible + " not written; " + fin_hors_tension());
+    // A signal noted before the file is saved stops the run there, however
+    // far the read went: nothing of it is kept.
+    if (bilan.resultat == RESULTAT_INTERROMPU || signal_de_fin()) {
+        std::string fait = bilan.resultat == RESULTAT_FAIT ? "all " + registres(NbRegistres())
+                                                            : registres(bilan.nb_faits);
+        if (D().passes > 1) fait += " of pass " + std::to_string(passes_faites) + " of " + std::to_string(D().passes);
+        return interrompu(fait + " read, " + cible + " not written; " + fin_hors_tension());
+    }
     if (const int statut = refus_type(bilan, cible + " not written")) return statut;
+    if (instables) {
+        for (uint16_t r = 0, listes = 0; r < NbRegistres(); r++) {
+            if (!differe[r] || (!D().tout && listes == LISTE_COURTE)) continue;
+            listes++;
+            const int chiffres = EnOctets() ? 2 : 4;
+            sortir("register %02u: $%0*X, then $%0*X\n", r, chiffres, relu[r], chiffres, passe[r]);
+        }
+        if (!D().tout && instables > LISTE_COURTE) sortir("and %u more\n", instables - LISTE_COURTE);
+        vider_sortie();
+        annoncer("unstable read: " + registres(instables) + (instables == 1 ? " differs" : " differ") +
+                 " between two passes; check the clip, the wiring and the supply; " + cible + " not written; " +
+                 fin_hors_tension());
+        return 1;
+    }
     const int echec = SauverDump9x46(D().sortie.nom, D().sortie.format, D().sortie.ordre, relu, NbRegistres());
+    // The save itself cut short by the signal (its temporary file removed
+    // by the handler): the old file stays, said as the interruption it is.
+    if (echec && signal_de_fin())
+        return interrompu("all " + registres(NbRegistres()) + " read, " + cible + " not written; " +
+                          fin_hors_tension());
     if (echec) {
         annoncer("cannot write " + cible + ": " + disque_texte(echec));
         return 2;
     }
+    // From here the backup is whole: a signal now ends nothing that could
+    // be undone, and the run ends as it would have without it.
     if (!D().silence) {
         annoncer("read " + puce() + " into " + cible);
         annoncer(TexteEmpreinte9x46(relu, NbRegistres(), D().sortie.ordre));
+        const std::string note = note_uniforme();
+        if (!note.empty()) annoncer(note);
     }
     return 0;
 }
@@ -339,8 +448,42 @@ int ecrire() {
         if (PortEnDefaut9x46()) return en_defaut("nothing written");
         return refus_type(type, "nothing written");
     }
+    // A part whose frames a larger one takes too: the chip in the socket may
+    // be that one, which the dump would leave mostly unwritten. Its content
+    // tells, unless it is blank or holds the same in each part.
+    const TypeMemoire9x46* const grand = plus_grand_de_meme_largeur();
+    if (grand) {
+        const Bilan9x46 avant = lire_comme(*grand, comme_plus_grand);
+        if (avant.resultat != RESULTAT_FAIT || signal_de_fin()) {
+            AlimOFF();
+            if (PortEnDefaut9x46()) return en_defaut("nothing written");
+            if (avant.resultat == RESULTAT_INTERROMPU || signal_de_fin())
+                return interrompu("nothing written; " + fin_hors_tension());
+            return refus_type(avant, "nothing written");
+        }
+        const int r = premier_non_repete(comme_plus_grand, grand->nb_registres, NbRegistres());
+        if (r >= 0) {
+            AlimOFF();
+            annoncer("the chip in the socket holds more than " + puce() + ": register " + std::to_string(r) +
+                     " differs from register " + std::to_string(r % NbRegistres()) + ", which the " +
+                     TypeCourant9x46().nom + " would repeat; it is likely " + noms(&grand, 1, 0) + " (" +
+                     registres(grand->nb_registres) + "): nothing written from " + source +
+                     " (write a dump of its size with its -c); " + fin_hors_tension());
+            return 1;
+        }
+        annoncer("the chip's " + std::to_string(TypeCourant9x46().bits_adresse) + " address bits answer to the " +
+                 noms(&grand, 1, 0) + " (" + registres(grand->nb_registres) + ") as well, and its content " +
+                 "(blank, or the same in each part) cannot tell them apart; " + source + " holds " +
+                 registres(NbRegistres()) + ": on that part registers " + std::to_string(NbRegistres()) + " to " +
+                 std::to_string(grand->nb_registres - 1u) + " would stay as they are");
+    }
     const Ecriture9x46 e = EcrireImage9x46(fichier, production9x46.tout);
     const Bilan9x46& bilan = e.bilan;
+    // Written whole: whether the larger part shows now, its upper registers
+    // no longer the image of the lower.
+    int plus_grand_vu = -1;
+    if (grand && bilan.resultat == RESULTAT_FAIT && lire_comme(*grand, comme_plus_grand).resultat == RESULTAT_FAIT)
+        plus_grand_vu = premier_non_repete(comme_plus_grand, grand->nb_registres, NbRegistres());
     AlimOFF();
     if (PortEnDefaut9x46())
         return en_defaut(e.avant ? std::string("nothing written")
@@ -375,6 +518,16 @@ int ecrire() {
                  " after writing (a locked or faulty chip, or another type)" + fin);
         return 1;
     }
+    if (plus_grand_vu >= 0) {
+        const unsigned r = static_cast<unsigned>(plus_grand_vu);
+        annoncer(TexteEcrits9x46(e.nb_choisis, production9x46.tout) + " from " + source + " into " + puce() +
+                 " and verified them, but the chip holds more: register " + std::to_string(r) +
+                 " no longer repeats register " + std::to_string(r % NbRegistres()) + "; it is " +
+                 noms(&grand, 1, 0) + " (" + registres(grand->nb_registres) + "), whose registers " +
+                 std::to_string(NbRegistres()) + " to " + std::to_string(grand->nb_registres - 1u) +
+                 " were not written" + fin);
+        return 1;
+    }
     if (!D().silence) {
         annoncer(TexteEcrits9x46(e.nb_choisis, production9x46.tout) + " from " + source + " into " + puce() +
                  " and verified it" + fin);
@@ -389,7 +542,8 @@ int comparer(const uint16_t* attendu) {
     const Bilan9x46 bilan = LireAvecPresence(relu, NbRegistres());
     AlimOFF();
     if (PortEnDefaut9x46()) return en_defaut("nothing compared");
-    if (bilan.resultat == RESULTAT_INTERROMPU)
+    // However far the read went, a signal before the compare: no verdict.
+    if (bilan.resultat == RESULTAT_INTERROMPU || signal_de_fin())
         return interrompu("nothing compared; " + fin_hors_tension());
     if (const int statut = refus_type(bilan, "nothing compared")) return statut;
     const uint16_t nb = Comparer9x46(relu, attendu, NbRegistres(), differe);
@@ -483,23 +637,6 @@ bool charger_entree() {
     return false;
 }
 
-// The types of the table that take frames of that address width, in the
-// table's order.
-int candidats(int largeur, const TypeMemoire9x46** types) {
-    int n = 0;
-    for (int i = 0; i < NB_TYPES9x46; i++)
-        if (TYPES9x46[i].bits_adresse == largeur) types[n++] = &TYPES9x46[i];
-    return n;
-}
-
-// The first register from which the content read does not repeat every nb
-// registers, or -1 when it does throughout.
-int premier_non_repete(uint16_t nb_lus, uint16_t nb) {
-    for (uint16_t r = nb; r < nb_lus; r++)
-        if (relu[r] != relu[r % nb]) return r;
-    return -1;
-}
-
 // The address width from the chip itself, then, among the types of that
 // width, what the content tells without writing: a part that decodes fewer
 // address bits shows its registers again above its size.
@@ -536,27 +673,27 @@ int detecter() {
     }
     etape("reading the chip as the " + noms(&grand, 1, 0));
     // Read as that type, then the type asked in use again for what follows.
-    const TypeMemoire9x46& demande = TypeCourant9x46();
-    ChoisirType9x46(*grand);
-    SuiviRegistre9x46 = nullptr;  // detect has said what it reads
-    const Bilan9x46 bilan = LireAvecPresence(relu, grand->nb_registres);
-    ChoisirType9x46(demande);
+    const Bilan9x46 bilan = lire_comme(*grand, relu);
     AlimOFF();
     if (PortEnDefaut9x46()) return en_defaut("the type not told");
-    if (bilan.resultat == RESULTAT_INTERROMPU) return interrompu("read cut short; " + fin_hors_tension());
+    if (bilan.resultat == RESULTAT_INTERROMPU || signal_de_fin())
+        return interrompu("the type not told; " + fin_hors_tension());
     if (bilan.resultat != RESULTAT_FAIT) {
         annoncer("the chip stopped answering while it was read: the type was not told; " + fin_hors_tension());
         return 1;
     }
-    const int r = premier_non_repete(grand->nb_registres, petit->nb_registres);
+    const int r = premier_non_repete(relu, grand->nb_registres, petit->nb_registres);
     if (r >= 0)
         sortir("likely: %s (register %d differs from register %d, which the %s would repeat)\n",
                     noms(types, n, grand->nb_registres).c_str(), r, r % petit->nb_registres, petit->nom);
     else
-        sortir("likely: %s (registers %u to %u repeat registers 0 to %u, as its undecoded address "
-                    "bits make them; the %s holding the same in each part, a blank one included, reads the same)\n",
-                    noms(types, n, petit->nb_registres).c_str(), static_cast<unsigned>(petit->nb_registres),
-                    grand->nb_registres - 1u, petit->nb_registres - 1u, grand->nom);
+        // Blank, or the same data in each part: either type reads so, and
+        // naming the smaller would have its read leave the rest behind.
+        sortir("likely: %s, or %s (registers %u to %u repeat registers 0 to %u: blank, or the same data in "
+                    "each part, either type reads so); a read as the %s covers both\n",
+                    noms(types, n, grand->nb_registres).c_str(), noms(types, n, petit->nb_registres).c_str(),
+                    static_cast<unsigned>(petit->nb_registres), grand->nb_registres - 1u, petit->nb_registres - 1u,
+                    grand->nom);
     vider_sortie();
     if (!D().silence) annoncer("detected without writing; " + fin_hors_tension());
     return 0;
@@ -663,13 +800,22 @@ int executer() {
     }
     SuiviRegistre9x46 = nullptr;
     finir_ligne();
+    const bool programme = commande == COMMANDE_ECRIRE || commande == COMMANDE_EFFACER ||
+                           commande == COMMANDE_ECRIRE_REGISTRE || commande == COMMANDE_REMPLIR ||
+                           commande == COMMANDE_PRODUIRE;
+    const char* const apres = programme && programme::apres_programmation ? programme::apres_programmation() : nullptr;
+    if (apres && statut == 0 && !D().silence) annoncer(apres);
     // What the bench could not keep (its image) is said there, and counts.
     if (FermerAdaptateur9x46() != 0 && statut == 0) statut = 1;
-    if (signal_de_fin()) return statut_de_fin();
+    // The rule for a signal: a command it stopped has said so and ends with
+    // its status (interrompu); one whose work was whole when it came (a file
+    // in place, a chip written and verified) keeps its own verdict.
     return statut;
 }
 
 }  // namespace
+
+const char* (*programme::apres_programmation)() = nullptr;
 
 int executer_demande() {
     const int statut = executer();

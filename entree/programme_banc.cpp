@@ -2,6 +2,7 @@
 #include "platform/privileges/privileges.h"
 #include "platform/programme.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "chip/noms9x46.h"
@@ -29,11 +30,30 @@ const std::string texte_description =
     "  EEPROM9X46_SIM_LOG    a file that receives a log of the chip's instructions\n"
     "  EEPROM9X46_SIM_CYCLE_US  the chip's programming cycle in microseconds:\n"
     "                           100 to 30000 (default 10000)\n"
-    "  EEPROM9X46_SIM_STATUS    0 for a chip that never shows busy on DO (default 1)\n";
+    "  EEPROM9X46_SIM_STATUS    0 for a chip that never shows busy on DO (default 1)\n"
+    "  EEPROM9X46_SIM_FLAKY     N: every Nth high level the chip drives on DO reads\n"
+    "                           low, as through a bad contact (1 to 1000000)\n";
 
 }  // namespace
 
 const char* const description = texte_description.c_str();
+
+namespace {
+
+// Without an image (or a list of chips, each with its own), the chip lives
+// as long as the program: the next run finds a blank one.
+const char* sans_image() {
+    for (const char* variable : {"EEPROM9X46_SIM_IMAGE", "EEPROM9X46_SIM_CHIPS"}) {
+        const char* v = std::getenv(variable);
+        if (v && *v) return nullptr;
+    }
+    return "the bench keeps no chip between runs: what this one wrote is gone as it ends "
+           "(give EEPROM9X46_SIM_IMAGE a file to keep it)";
+}
+
+const bool note_posee = (apres_programmation = sans_image, true);
+
+}  // namespace
 
 // The bench is its simulated parallel port alone.
 const Adaptateur9x46* const adaptateurs[] = {&ADAPTATEUR_PARALLELE9x46, nullptr};

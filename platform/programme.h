@@ -19,4 +19,10 @@ extern const char* const description;
 // takes and the adapters command lists.
 extern const Adaptateur9x46* const adaptateurs[];
 
+// What a command that programmed the chip adds after its run (nullptr:
+// nothing, as for the real port's program): the bench without an image
+// keeps nothing of the chip once it ends. The bench's program sets it as it
+// starts.
+extern const char* (*apres_programmation)();
+
 }  // namespace programme

@@ -414,7 +414,7 @@ int regler(const char* option, const char* valeur, char* message, size_t taille)
         std::snprintf(message, taille,
                       "eeprom9x46: invalid clock '%s' (--clock %u to %u with the CH341A, in Hz: the highest SK rate "
                       "the part in the socket takes, from its data sheet at its supply)\n",
-                      valeur, HORLOGE_MIN_HZ, HORLOGE_MAX_HZ);
+                      citer(valeur).c_str(), HORLOGE_MIN_HZ, HORLOGE_MAX_HZ);
         return 2;
     }
     horloge_hz = hz;

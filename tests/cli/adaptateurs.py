@@ -85,10 +85,75 @@ def reel(simulateur, reel, umockdev, dossier):
     verifier(os.listdir(dossier) == [], f"files left: {os.listdir(dossier)}")
 
 
+# A value from outside with ESC and BEL in it: a terminal would take
+# "ESC [31m" as a colour and ring on BEL. Shown quoted, each such byte is
+# \ooo.
+SALE = "a\x1b[31m\x07b"
+CITE = "a\\033[31m\\007b"
+
+
+def echos(simulateur, reel, umockdev, dossier):
+    """Every message that shows a value from outside, each fed ESC and BEL
+    in it: stderr shows it quoted and holds no raw control byte."""
+    with open(os.path.join(dossier, "a.bin"), "wb") as f:
+        f.write(b"\xff" * 128)
+    x = SALE
+    banc = [["-c", x, "read", "x.bin"], ["-c", "93c46", "--org", x, "blank"], ["-c", "9346", "--org", x, "blank"],
+            ["-p", x, "blank"], ["-a", x, "blank"], ["--cycle-ms", x, "blank"], ["--passes", x, "read", "x.bin"],
+            ["-f", x, "read", "x.bin"], ["--byte-order", x, "read", "x.bin"], ["--from", x, "convert", "a.bin", "b.txt"],
+            ["--to", x, "convert", "a.bin", "b.txt"], ["--from-order", x, "convert", "a.bin", "b.bin"],
+            ["--to-order", x, "convert", "a.bin", "b.bin"], [x], ["--" + x, "blank"], ["read", x], ["read", x + "/x.bin"], ["set", "1", "2", "3", x],
+            ["write", x + ".bin"], ["verify", x + ".txt"], ["write", x], ["convert", x + ".txt", "b.bin"],
+            ["convert", "a.bin", x + "/b.txt"], ["convert", "a.bin", x], ["produce", x + ".bin"], ["set", x, "1"],
+            ["set", "1", x], ["fill", x], ["--help", x],
+            ["--serial", x, "--start", "1", "produce", "a.bin"], ["--mac", x, "--start", "1", "produce", "a.bin"],
+            ["--start", x, "--serial", "0:2", "produce", "a.bin"],
+            ["--step", x, "--start", "1", "--serial", "0:2", "produce", "a.bin"],
+            ["--count", x, "--start", "1", "--serial", "0:2", "produce", "a.bin"],
+            ["--journal", x + "/j.log", "--start", "1", "--serial", "0:2", "produce", "a.bin"],
+            # Those that do not show the value: nothing raw either.
+            ("--pins", x, "blank"), ("--clock", x, "blank"), ("blank", "--quiet=" + x), ("read", "x.bin", x)]
+    vrai = [["-a", "ftdi", "-p", "s:" + x, "blank"], ["-a", "ftdi", "-p", "i:" + x, "blank"],
+            ["-a", "ftdi", "-p", "d:" + x, "blank"], ["-a", "ftdi", "--clock", x, "blank"],
+            ["-a", "ch341a", "--clock", x, "blank"], ["-a", "ch341a", "-p", x, "blank"],
+            ["-a", "ch341a", "-p", "3:7" + x, "blank"], ["-a", "gpio", "-p", x, "blank"],
+            ["-a", "gpio", "-p", "/dev/gpiochip" + x, "blank"], ["-a", "gpio", "--pins", x, "blank"],
+            ["-p", "/dev/parport" + x, "blank"], ["-p", x, "blank"],
+            ("-a", "gpio", "--pins", "cs=" + x + ",sk=1,di=2,do=3", "blank"), ("-a", "parport", "--pins", x, "blank")]
+    # A journal's field, from the file: a chip produced, its line's field
+    # then given ESC and BEL as JSON writes them.
+    image = os.path.join(dossier, "puce.bin")
+    with open(image, "wb") as f:
+        f.write(b"\xff" * 128)
+    subprocess.run([simulateur, "-q", "produce", "--serial", "0:2", "--start", "1", "--count", "1", "--auto",
+                    "--journal", "j.jsonl", "a.bin"], cwd=dossier, stdin=subprocess.DEVNULL, capture_output=True,
+                   timeout=60, env={"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "EEPROM9X46_SIM_IMAGE": image})
+    with open(os.path.join(dossier, "j.jsonl")) as f:
+        ligne = f.read()
+    verifier('"field":"serial"' in ligne, f"produce's journal: {ligne!r}")
+    with open(os.path.join(dossier, "j.jsonl"), "w") as f:
+        f.write(ligne.replace('"field":"serial"', '"field":"a\\u001b[31m\\u0007b"'))
+    banc.append(["--serial", "0:2", "--start", "1", "--auto", "--resume", "--journal", "j.jsonl", "produce", "a.bin"])
+    for programme, devant, table in ((simulateur, [], banc), (reel, [umockdev, "--"], vrai)):
+        for arguments in table:
+            montre = isinstance(arguments, list)  # a tuple: the message names the option alone
+            arguments = list(arguments)
+            r = subprocess.run(devant + [programme] + arguments, cwd=dossier, stdin=subprocess.DEVNULL,
+                               capture_output=True, timeout=60,
+                               env={"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8",
+                                    **({"ASAN_OPTIONS": os.environ["ASAN_OPTIONS"]}
+                                       if "ASAN_OPTIONS" in os.environ else {})})
+            erreurs = r.stderr.decode(errors="replace")
+            quoi = f"{os.path.basename(programme)} {arguments!r}"
+            brut = [c for c in r.stderr if (c < 0x20 and c != 0x0A) or c >= 0x7F]
+            verifier(not brut and r.returncode != 0, f"{quoi}: status {r.returncode}, raw bytes in {r.stderr!r}")
+            verifier(CITE in erreurs or not montre, f"{quoi}: the value not shown quoted: {erreurs!r}")
+
+
 def main():
     simulateur, programme, umockdev, partie = sys.argv[1:5]
     with tempfile.TemporaryDirectory() as dossier:
-        {"banc": banc, "reel": reel}[partie](simulateur, programme, umockdev, dossier)
+        {"banc": banc, "reel": reel, "echos": echos}[partie](simulateur, programme, umockdev, dossier)
     return bilan("adapters: " + partie)
 
 

@@ -50,6 +50,10 @@ class Banc(Dossier):
                            timeout=30, start_new_session=True)
         return r.returncode, r.stdout.decode(), r.stderr.decode()
 
+    def lire(self, nom):
+        with open(self.fichier(nom), "rb") as f:
+            return f.read()
+
     def instructions(self):
         """The chip's instructions as the log names them (not the line on the
         ready poll's sleeps that ends it)."""
@@ -370,18 +374,24 @@ def interrompue(b):
         for f in (b.journal, b.trace):
             if os.path.exists(f):
                 os.remove(f)
+        # Through a USB adapter the emulation's server sends the signal itself,
+        # before a transfer well into the writes: a point of the exchange,
+        # whatever the machine's load.
+        b.reglages = {"EEPROM9X46_USB_SIGNAL": f"{TRANSFERT_AU_MILIEU}:{int(numero)}"} if PAR_USB else {}
         p = subprocess.Popen([b.simulateur, "write", "motif.txt"], stdin=subprocess.DEVNULL,
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=b.env(), cwd=b.dossier)
         limite = time.monotonic() + 20
-        while time.monotonic() < limite and b.instructions().count("WRITE") < 20:
+        while not PAR_USB and time.monotonic() < limite and b.instructions().count("WRITE") < 20:
             time.sleep(0.005)
-        p.send_signal(numero)
-        sortie, erreurs = p.communicate(timeout=20)
+        if not PAR_USB:
+            p.send_signal(numero)
+        sortie, erreurs = p.communicate(timeout=60)
+        b.reglages = {}
         erreurs = erreurs.decode()
         verifier(p.returncode == statut, f"{nom}: status {p.returncode}")
         instructions = b.instructions()
         ecrits = instructions.count("WRITE")
-        verifier(20 <= ecrits < 64, f"{nom}: {ecrits} registers written")
+        verifier((1 if PAR_USB else 20) <= ecrits < 64, f"{nom}: {ecrits} registers written")
         verifier(instructions[-1] == "EWDS" and "READ" not in instructions[66:],
                  f"{nom}: instructions end with {instructions[-3:]}")
         verifier(erreurs.endswith(lignes(
@@ -497,16 +507,21 @@ def tuee(b):
     b.fichier("motif.txt", texte(MOTIF))
     if os.path.exists(b.journal):
         os.remove(b.journal)
+    # Through a USB adapter, SIGKILL from the emulation's server before a
+    # transfer well into the writes, as in interrompue.
+    b.reglages = {"EEPROM9X46_USB_SIGNAL": f"{TRANSFERT_AU_MILIEU}:{int(signal.SIGKILL)}"} if PAR_USB else {}
     p = subprocess.Popen([b.simulateur, "write", "motif.txt"], stdin=subprocess.DEVNULL,
                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=b.env(), cwd=b.dossier)
+    b.reglages = {}
     limite = time.monotonic() + 20
-    while time.monotonic() < limite and b.instructions().count("WRITE") < 20:
+    while not PAR_USB and time.monotonic() < limite and b.instructions().count("WRITE") < 20:
         time.sleep(0.005)
-    p.kill()
-    p.wait(timeout=20)
+    if not PAR_USB:
+        p.kill()
+    p.wait(timeout=60)
     verifier(p.returncode == -signal.SIGKILL, f"SIGKILL: status {p.returncode}")
     envoyes = b.instructions().count("WRITE")
-    verifier(20 <= envoyes < 64, f"SIGKILL: {envoyes} WRITEs")
+    verifier((1 if PAR_USB else 20) <= envoyes < 64, f"SIGKILL: {envoyes} WRITEs")
     contenu = b.contenu()
     finis = 2 * (envoyes - 1)
     verifier(contenu[:finis] == MOTIF_BIN[:finis], f"SIGKILL: registers 0 to {envoyes - 2} not all kept")
@@ -569,10 +584,213 @@ def sur_terminal(b):
         verifier(not os.path.exists(b.journal) or os.path.getsize(b.journal) == 0, f"{quoi}: the chip was reached")
 
 
+def instable(b):
+    """A chip whose DO drops a high level now and then (the bench's
+    EEPROM9X46_SIM_FLAKY, the same registers on every run): read reads it
+    twice, lists what differs, writes nothing, status 1; --passes 1 does
+    not look. A read of one value throughout says so beside its digest."""
+    b.poser(MOTIF_BIN)
+    ancien = b"an older backup\n"
+    b.fichier("lu.bin", ancien)
+    instable = "unstable read: %s between two passes; check the clip, the wiring and the supply; lu.bin " \
+        "(bin, high byte first) not written" + HORS
+    for reglage, passes, attendu, derniere in [
+            ("500", [], "register 26: $1A1A, then $121A\n", instable % "1 register differs"),
+            ("100", [], "".join("register %s, then %s\n" % c for c in [
+                ("06: $0606", "$0406"), ("23: $1617", "$1717"), ("26: $1A1A", "$121A"), ("39: $2726", "$2727"),
+                ("42: $2A2A", "$2A28"), ("54: $3626", "$3636"), ("56: $3838", "$3818")]),
+             instable % "7 registers differ")]:
+        b.reglages = {"EEPROM9X46_SIM_FLAKY": reglage}
+        statut, sortie, erreurs = b.lancer("read", *passes, "lu.bin")
+        quoi = f"read of a flaky chip ({reglage})"
+        verifier((statut, sortie) == (1, attendu), f"{quoi}: {statut} {sortie!r}")
+        verifier(erreurs.endswith(lignes(derniere)), f"{quoi}: {erreurs!r}")
+        verifier(b.lire("lu.bin") == ancien, f"{quoi}: the old file was replaced")
+    # One pass sees nothing to compare: the bad bit goes into the file.
+    b.reglages = {"EEPROM9X46_SIM_FLAKY": "100"}
+    statut, sortie, erreurs = b.lancer("read", "--passes", "1", "lu.bin")
+    verifier(statut == 0 and b.lire("lu.bin") != MOTIF_BIN, f"read --passes 1 of a flaky chip: {statut} {erreurs!r}")
+    # More passes than two: a register that differs in any of them.
+    statut, sortie, erreurs = b.lancer("read", "--passes=3", "-q", "lu.bin")
+    verifier(statut == 1 and len(sortie.splitlines()) > 7 and erreurs.startswith(f"{NOM}: unstable read: "),
+             f"read --passes 3 of a flaky chip: {statut} {sortie!r} {erreurs!r}")
+    b.reglages = {}
+    statut, sortie, erreurs = b.lancer("read", "--passes", "9", "lu.bin")
+    verifier(statut == 0 and b.lire("lu.bin") == MOTIF_BIN and
+             erreurs.count(f"{NOM}: reading the 64 registers of the NMC9346\n") == 9,
+             f"read --passes 9 of a steady chip: {statut} {erreurs!r}")
+    for valeur in ("0", "10", "x", "", "2x"):
+        statut, sortie, erreurs = b.lancer("read", "--passes", valeur, "lu.bin")
+        verifier((statut, erreurs) == (2, lignes(f"invalid number of passes '{valeur}' (--passes 1 to 9)")),
+                 f"--passes {valeur!r}: {statut} {erreurs!r}")
+    for arguments in (["verify", "lu.bin"], ["erase"], []):
+        statut, sortie, erreurs = b.lancer("--passes", "2", *arguments)
+        verifier((statut, erreurs) == (2, lignes("--passes goes with read")), f"--passes with {arguments}: {erreurs!r}")
+
+    # One value throughout: blank, or a stuck line.
+    for contenu, note in [
+            (VIERGE_BIN, "every register holds $FFFF: a blank chip, or DO held high (a likely stuck line)"),
+            (b"\x00" * 128, "every register holds $0000: a likely stuck line (DO held, or a data line shorted); "
+                            "check the clip and the wiring")]:
+        b.poser(contenu)
+        statut, sortie, erreurs = b.lancer("read", "lu.bin")
+        verifier(statut == 0 and erreurs.endswith(lignes(f"read {PUCE} into lu.bin (bin, high byte first)",
+                                                         empreinte(contenu), note)),
+                 f"read of {contenu[:2]!r}...: {statut} {erreurs!r}")
+        statut, sortie, erreurs = b.lancer("read", "-q", "lu.bin")
+        verifier((statut, erreurs) == (0, ""), f"read -q of {contenu[:2]!r}...: {statut} {erreurs!r}")
+
+
+def sans_image(b):
+    """The bench without an image keeps no chip between runs: a write says
+    so; the progress says "1 register"."""
+    b.fichier("motif.bin", MOTIF_BIN)
+    env = {k: v for k, v in b.env().items() if k != "EEPROM9X46_SIM_IMAGE"}
+    note = "the bench keeps no chip between runs: what this one wrote is gone as it ends (give " \
+        "EEPROM9X46_SIM_IMAGE a file to keep it)"
+    for arguments in (["write", "motif.bin"], ["erase"], ["fill", "0x1234"], ["set", "3", "0x55AA"]):
+        r = subprocess.run([b.simulateur] + arguments, stdin=subprocess.DEVNULL, capture_output=True, env=env,
+                           cwd=b.dossier, timeout=30)
+        erreurs = r.stderr.decode()
+        verifier(r.returncode == 0 and erreurs.endswith(lignes(note)), f"{arguments} without an image: {erreurs!r}")
+    r = subprocess.run([b.simulateur, "verify", "motif.bin"], stdin=subprocess.DEVNULL, capture_output=True,
+                       env=env, cwd=b.dossier, timeout=30)
+    verifier(r.returncode == 1 and note not in r.stderr.decode(), f"verify without an image: {r.stderr!r}")
+    # With an image nothing is added.
+    b.poser(VIERGE_BIN)
+    statut, sortie, erreurs = b.lancer("write", "motif.bin")
+    verifier(statut == 0 and "keeps no chip" not in erreurs, f"write with an image: {erreurs!r}")
+    # One register to write: "the 1 register".
+    b.poser(MOTIF_BIN[:-2] + b"\xff\xff")
+    statut, sortie, erreurs = b.lancer("write", "motif.bin")
+    verifier(statut == 0 and lignes("writing the 1 register of the NMC9346") in erreurs,
+             f"write of one register: {erreurs!r}")
+
+
+# The transfer before which the emulation's server signals in the middle of
+# a write of the 64 registers: past the type's check and the read of what
+# the chip holds (65 registers, a transfer or more each), before the writes
+# (a WRITE and its poll, two transfers at least each) are all done.
+TRANSFERT_AU_MILIEU = 100
+
+
+def lancer_signale(b, moment, numero, *arguments):
+    """The command with the emulation's server signalling before transfer
+    moment; its status, stderr, and whether the signal went (the log says
+    so)."""
+    b.reglages = {"EEPROM9X46_USB_SIGNAL": f"{moment}:{int(numero)}"}
+    statut, sortie, erreurs = b.lancer(*arguments)
+    b.reglages = {}
+    with open(b.journal) as f:
+        envoye = f"signal: {int(numero)} before transfer {moment}" in f.read()
+    return statut, erreurs, envoye
+
+
+def signal_lecture(b):
+    """A signal at a table of moments of a read through a USB adapter, sent
+    by the emulation's server before the transfer named: a read either ends
+    as it would have, the file new and status 0, or says that it was
+    interrupted and leaves the old file; never the one's words with the
+    other's status. Just before the last transfer of the second pass the
+    read is whole, the file not yet saved: interrupted, not written. A
+    verify stopped in its read gives no verdict."""
+    b.poser(MOTIF_BIN)
+    ancien = b"an older backup\n"
+    cible = "lu.bin (bin, high byte first)"
+    succes = lignes(f"read {PUCE} into {cible}", empreinte(MOTIF_BIN))
+
+    def essai(moment, numero=signal.SIGTERM):
+        b.fichier("lu.bin", ancien)
+        statut, erreurs, envoye = lancer_signale(b, moment, numero, "read", "lu.bin")
+        nom = {signal.SIGTERM: "SIGTERM", signal.SIGHUP: "SIGHUP"}[numero]
+        quoi = f"read, {nom} before transfer {moment}"
+        with open(b.fichier("lu.bin"), "rb") as f:
+            lu = f.read()
+        if statut == 0:
+            verifier(erreurs.endswith(succes) and "interrupted" not in erreurs and lu == MOTIF_BIN,
+                     f"{quoi}: status 0, {erreurs!r}, file {lu[:16]!r}")
+            return "fait", envoye, erreurs
+        verifier(envoye and statut == (1 if numero == signal.SIGHUP else 128 + numero),
+                 f"{quoi}: status {statut}, {erreurs!r}")
+        derniere = erreurs.splitlines()[-1] if erreurs else ""
+        verifier(derniere.startswith(f"{NOM}: interrupted by {nom}: ")
+                 and derniere.endswith(f" read, {cible} not written{HORS}") and "into lu.bin" not in erreurs,
+                 f"{quoi}: {erreurs!r}")
+        verifier(lu == ancien, f"{quoi}: the old file was replaced")
+        return "interrompu", envoye, derniere
+
+    vus = set()
+    for moment in (1, 2, 3, 10, 40, 64, 66, 100):
+        for numero in (signal.SIGTERM, signal.SIGHUP):
+            vus.add(essai(moment, numero)[0])
+    # The last moment a signal still stops the read, found by halving: from
+    # there on the file is saved before the signal is looked at again.
+    bas, haut = 100, 100
+    while essai(haut)[0] == "interrompu":
+        bas, haut = haut, haut * 2
+        verifier(haut < 100000, "read: never ends whole")
+    while haut - bas > 1:
+        milieu = (bas + haut) // 2
+        if essai(milieu)[0] == "interrompu":
+            bas = milieu
+        else:
+            haut = milieu
+    _, _, derniere = essai(bas)
+    verifier(derniere == f"{NOM}: interrupted by SIGTERM: all 64 registers of pass 2 of 2 read, {cible} not "
+             f"written{HORS}", f"read, SIGTERM as the read ends: {derniere!r}")
+    # Past it the signal may still come (the adapter given back): the run
+    # ends as it would have.
+    for moment in (haut, haut + 1, haut + 5, 1000000):
+        resultat, envoye, _ = essai(moment)
+        verifier(resultat == "fait", f"read, SIGTERM before transfer {moment}: {resultat}")
+    verifier(vus == {"interrompu"}, f"read: a signal in the middle did not stop it: {vus}")
+    # verify: a signal in its read gives no verdict; none sent, the match.
+    b.fichier("motif.bin", MOTIF_BIN)
+    for moment, attendu in ((2, 143), (40, 143), (1000000, 0)):
+        statut, erreurs, envoye = lancer_signale(b, moment, signal.SIGTERM, "verify", "motif.bin")
+        derniere = erreurs.splitlines()[-1] if erreurs else ""
+        verifier(statut == attendu and (derniere == f"{NOM}: interrupted by SIGTERM: nothing compared{HORS}"
+                                        if attendu else "matches motif.bin" in erreurs),
+                 f"verify, SIGTERM before transfer {moment}: {statut} {erreurs!r}")
+
+
+def signal_ecriture(b):
+    """A signal at a table of moments of a write through a USB adapter: the
+    write either says it verified the chip, status 0, the chip whole, or says
+    how far it went, status 143, the chip new up to that count and old
+    beyond; never "verified" with the signal's status."""
+    b.fichier("motif.bin", MOTIF_BIN)
+    vus = set()
+    for moment in (1, 5, 30, 60, 90, 120, 160, 200, 250, 300, 400, 1000000):
+        b.poser(VIERGE_BIN)
+        statut, erreurs, envoye = lancer_signale(b, moment, signal.SIGTERM, "write", "motif.bin")
+        quoi = f"write, SIGTERM before transfer {moment}"
+        contenu = b.contenu()
+        if statut == 0:
+            verifier("and verified it" in erreurs and "interrupted" not in erreurs and contenu == MOTIF_BIN,
+                     f"{quoi}: status 0, {erreurs!r}")
+            vus.add("fait")
+            continue
+        vus.add("interrompu")
+        derniere = erreurs.splitlines()[-1] if erreurs else ""
+        verifier(envoye and statut == 143 and "verified it" not in erreurs and
+                 derniere.startswith(f"{NOM}: interrupted by SIGTERM: "), f"{quoi}: {statut} {erreurs!r}")
+        if "nothing written" in derniere:
+            ecrits = 0
+        elif derniere.startswith(f"{NOM}: interrupted by SIGTERM: all 64 registers"):
+            ecrits = 64
+        else:
+            ecrits = int(derniere.split(": ")[2].split()[0])
+        verifier(contenu == MOTIF_BIN[:2 * ecrits] + VIERGE_BIN[2 * ecrits:],
+                 f"{quoi}: the chip does not hold {ecrits} registers new, the rest old")
+    verifier(vus == {"fait", "interrompu"}, f"write: the table saw only {vus}")
+
+
 def main():
     parties = [presente_write, presente_read, presente_verify, presente_blank, presente_erase,
                differente, occupee, absente, refusee, conversion, interrompue, signal_ignore,
-               sortie_perdue, octets_inverses, tuee, sans_statut, sur_terminal]
+               sortie_perdue, octets_inverses, tuee, sans_statut, sur_terminal, signal_lecture,
+               signal_ecriture, instable, sans_image]
     return executer({p.__name__: p for p in parties}, Banc, "commands")
 
 

@@ -12,7 +12,7 @@ import sys
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from commun import FIN, NOM, PAR_USB, Dossier, executer, intel_hex, texte, verifier  # noqa: E402
+from commun import FIN, HORS, NOM, PAR_USB, Dossier, executer, intel_hex, texte, verifier  # noqa: E402
 
 # (bench setting, --chip, org, registers), from the parts' data sheets.
 TYPES = [
@@ -94,8 +94,13 @@ def un_type(b, choisis):
         derniere = "WRITE %02X <- %0*X" % (nb - 1, org // 4, valeurs[-1])
         # The presence check, the read of what the chip holds, then the writes.
         ewen = instr.index("EWEN") if "EWEN" in instr else -1
+        # A part whose frames the larger of its width takes too is read as
+        # that one after the writes, which would show it.
+        fin = ["EWDS"]
+        if puce in ("93c56", "93c76"):
+            fin.append(f"READ 00 to {nb - 1:02X} ({2 * nb} registers)")
         verifier(derniere in instr and ewen >= 2 and not any(i.startswith("WRITE") for i in instr[:ewen])
-                 and instr[-1] == "EWDS" and len([i for i in instr if i.startswith("WRITE")]) == ecrits,
+                 and instr[-len(fin):] == fin and len([i for i in instr if i.startswith("WRITE")]) == ecrits,
                  f"{quoi} write: log {instr[:3]} ... {instr[-3:]}")
 
         for nom, attendu in [("lu.bin", octets(valeurs, org)), ("lu.txt", texte(valeurs)),
@@ -189,7 +194,8 @@ AUTRE_LARGEUR = [
 # and the run is done, as the chip takes it (--chip, --org, registers of the
 # type; the status of read, verify, blank, write and erase).
 MEME_LARGEUR = [
-    ("93c66", 16, "93c56", 128, [0, 0, 1, 0, 0]),
+    # A write of the 93C56's 128 registers is refused: the chip shows more.
+    ("93c66", 16, "93c56", 128, [0, 0, 1, 1, 0]),
     # The NMC9306's 16 registers, four times over: a write of 64 differs.
     ("9306", None, "9346", 64, [0, 0, 1, 1, 0]),
 ]
@@ -242,10 +248,53 @@ def meme_largeur(b):
             statut, sortie, erreurs = b.lancer("--chip", puce, commande, *arguments, puce=banc_puce, org=banc_org)
             verifier(statut == attendu and "not that type" not in erreurs,
                      f"{quoi}: status {statut}, {erreurs!r}")
-            if commande in ("write", "erase"):
+            if commande == "write" and banc_puce == "93c66":
+                verifier("EWEN" not in b.instructions() and erreurs.endswith(
+                    f"{NOM}: the chip in the socket holds more than the 93C56 (128 registers): register 128 "
+                    "differs from register 0, which the 93C56 would repeat; it is likely 93C66 in 16 bits "
+                    "(256 registers): nothing written from motif.bin (bin, high byte first) (write a dump of its "
+                    f"size with its -c){HORS}\n"), f"{quoi}: {erreurs!r} {b.instructions()[:3]}")
+            elif commande in ("write", "erase"):
                 verifier("EWEN" in b.instructions(), f"{quoi}: {b.instructions()[:3]}")
         verifier(b.contenu() == b"\xff" * (2 * nb_banc), f"{banc_puce}: not erased")
         os.remove(b.fichier("lu.bin"))
+
+
+def petit_dump(b):
+    """A dump of the NMC9306 written where the socket answers to the NMC9346's
+    frames too: refused when the chip's content shows the larger part; said
+    before writing when it cannot tell; never verified with 0 over a chip
+    left mostly unwritten."""
+    petit = motif(16, 16)
+    b.fichier("petit.bin", octets(petit, 16))
+    avertir = (f"{NOM}: the chip's 6 address bits answer to the NMC9346 (64 registers) as well, and its content "
+               "(blank, or the same in each part) cannot tell them apart; petit.bin (bin, high byte first) holds "
+               "16 registers: on that part registers 16 to 63 would stay as they are\n")
+    # A blank NMC9346: written, then the larger part shows.
+    b.poser(b"\xff" * 128)
+    statut, sortie, erreurs = b.lancer("-c", "9306", "write", "petit.bin", puce="9346")
+    verifier(statut == 1 and avertir in erreurs and erreurs.endswith(
+        f"{NOM}: wrote 16 of 16 registers (0 already held their value) from petit.bin (bin, high byte first) into "
+        "the NMC9306 (16 registers) and verified them, but the chip holds more: register 16 no longer repeats "
+        "register 0; it is NMC9346 (64 registers), whose registers 16 to 63 were not written" + FIN + "\n"),
+        f"a blank NMC9346 as an NMC9306: {statut} {erreurs!r}")
+    verifier(b.contenu() == octets(petit, 16) + b"\xff" * 96, "a blank NMC9346 as an NMC9306: content")
+    # Its content shows the larger part: nothing written.
+    grand = motif(64, 16)
+    b.poser(octets(grand, 16))
+    statut, sortie, erreurs = b.lancer("-c", "9306", "write", "petit.bin", puce="9346")
+    verifier(statut == 1 and "EWEN" not in b.instructions() and erreurs.endswith(
+        f"{NOM}: the chip in the socket holds more than the NMC9306 (16 registers): register 16 differs from "
+        "register 0, which the NMC9306 would repeat; it is likely NMC9346 (64 registers): nothing written from "
+        f"petit.bin (bin, high byte first) (write a dump of its size with its -c){HORS}\n"),
+        f"an NMC9346 with data as an NMC9306: {statut} {erreurs!r}")
+    verifier(b.contenu() == octets(grand, 16), "an NMC9346 with data as an NMC9306: the chip changed")
+    # A real NMC9306, blank: said, written, verified.
+    b.poser(b"\xff" * 32)
+    statut, sortie, erreurs = b.lancer("-c", "9306", "write", "petit.bin", puce="9306")
+    verifier(statut == 0 and avertir in erreurs and "and verified it" in erreurs,
+             f"a blank NMC9306: {statut} {erreurs!r}")
+    verifier(b.contenu() == octets(petit, 16), "a blank NMC9306: content")
 
 
 def detect(b):
@@ -255,22 +304,23 @@ def detect(b):
         ("9346", None, 64, "address bits: 6 (NMC9346, NMC9306 or 93C46 in 16 bits)",
          "likely: NMC9346 or 93C46 in 16 bits (register 16 differs from register 0, which the NMC9306 would repeat)"),
         ("9306", None, 16, "address bits: 6 (NMC9346, NMC9306 or 93C46 in 16 bits)",
-         "likely: NMC9306 (registers 16 to 63 repeat registers 0 to 15"),
+         "likely: NMC9346 or 93C46 in 16 bits, or NMC9306 (registers 16 to 63 repeat registers 0 to 15: blank, "
+         "or the same data in each part, either type reads so); a read as the NMC9346 covers both"),
         ("93c46", 16, 64, "address bits: 6 (NMC9346, NMC9306 or 93C46 in 16 bits)",
          "likely: NMC9346 or 93C46 in 16 bits"),
         ("93c46", 8, 128, "address bits: 7 (93C46 in 8 bits)", None),
         ("93c56", 16, 128, "address bits: 8 (93C56 or 93C66 in 16 bits)",
-         "likely: 93C56 in 16 bits (registers 128 to 255 repeat registers 0 to 127"),
+         "likely: 93C66 in 16 bits, or 93C56 in 16 bits (registers 128 to 255 repeat registers 0 to 127: "),
         ("93c56", 8, 256, "address bits: 9 (93C56 or 93C66 in 8 bits)",
-         "likely: 93C56 in 8 bits (registers 256 to 511 repeat registers 0 to 255"),
+         "likely: 93C66 in 8 bits, or 93C56 in 8 bits (registers 256 to 511 repeat registers 0 to 255: "),
         ("93c66", 16, 256, "address bits: 8 (93C56 or 93C66 in 16 bits)",
          "likely: 93C66 in 16 bits (register 128 differs from register 0, which the 93C56 would repeat)"),
         ("93c66", 8, 512, "address bits: 9 (93C56 or 93C66 in 8 bits)",
          "likely: 93C66 in 8 bits (register 256 differs from register 0, which the 93C56 would repeat)"),
         ("93c76", 16, 512, "address bits: 10 (93C76 or 93C86 in 16 bits)",
-         "likely: 93C76 in 16 bits (registers 512 to 1023 repeat registers 0 to 511"),
+         "likely: 93C86 in 16 bits, or 93C76 in 16 bits (registers 512 to 1023 repeat registers 0 to 511: "),
         ("93c76", 8, 1024, "address bits: 11 (93C76 or 93C86 in 8 bits)",
-         "likely: 93C76 in 8 bits (registers 1024 to 2047 repeat registers 0 to 1023"),
+         "likely: 93C86 in 8 bits, or 93C76 in 8 bits (registers 1024 to 2047 repeat registers 0 to 1023: "),
         ("93c86", 16, 1024, "address bits: 10 (93C76 or 93C86 in 16 bits)",
          "likely: 93C86 in 16 bits (register 512 differs from register 0, which the 93C76 would repeat)"),
         ("93c86", 8, 2048, "address bits: 11 (93C76 or 93C86 in 8 bits)",
@@ -293,6 +343,23 @@ def detect(b):
         verifier(set(instr) <= {"READ"}, f"{quoi}: sent {set(instr)}")
         verifier(not [l for l in b.instructions() if "fault" in l], f"{quoi}: faults in the log")
 
+    # Content that cannot tell the two parts of a width apart: both named,
+    # the larger first, whatever part is in the socket.
+    indecis = "likely: NMC9346 or 93C46 in 16 bits, or NMC9306 (registers 16 to 63 repeat registers 0 to 15: " \
+              "blank, or the same data in each part, either type reads so); a read as the NMC9346 covers both"
+    for puce, contenu in [("9346", b"\xff" * 128), ("9306", b"\xff" * 32),
+                          ("9346", octets(motif(16, 16), 16) * 4)]:
+        b.poser(contenu)
+        statut, sortie, erreurs = b.lancer("detect", puce=puce)
+        verifier((statut, sortie) == (0, "address bits: 6 (NMC9346, NMC9306 or 93C46 in 16 bits)\n" + indecis + "\n"),
+                 f"detect {puce}, {contenu[:4]!r}...: {statut} {sortie!r}")
+    b.poser(b"\xff" * 512)
+    statut, sortie, erreurs = b.lancer("detect", puce="93c66", org=16)
+    verifier(sortie.splitlines()[1:] == [
+        "likely: 93C66 in 16 bits, or 93C56 in 16 bits (registers 128 to 255 repeat registers 0 to 127: blank, "
+        "or the same data in each part, either type reads so); a read as the 93C66 covers both"],
+        f"detect a blank 93C66: {sortie!r}")
+
     statut, sortie, erreurs = b.lancer("detect", puce="none")
     verifier(statut == 1, f"detect, empty socket: status {statut}")
     verifier(sortie == "", f"detect, empty socket: stdout {sortie!r}")
@@ -301,7 +368,8 @@ def detect(b):
 
 
 def main():
-    parties = {"autre_type": autre_type, "detect": detect, "verification_type_meme_largeur": meme_largeur}
+    parties = {"autre_type": autre_type, "detect": detect, "verification_type_meme_largeur": meme_largeur,
+               "petit_dump": petit_dump}
     # The type's check, one part a command, so that they run side by side.
     for c in COMMANDES:
         parties[f"verification_type_{c}"] = lambda b, c=c: autre_largeur(b, [c])

@@ -244,10 +244,12 @@ TEST_F(Commande, ReadAtTheThirdPrinterBaseReachesThatPort) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     std::vector<std::string> attendu;
     char t[16];
-    for (int a = 0; a < 64; a++) {
-        std::snprintf(t, sizeof t, "READ %02X", a);
-        attendu.push_back(t);
-    }
+    // read's two passes, compared before the file is written.
+    for (int passe = 0; passe < 2; passe++)
+        for (int a = 0; a < 64; a++) {
+            std::snprintf(t, sizeof t, "READ %02X", a);
+            attendu.push_back(t);
+        }
     EXPECT_EQ(trames(faux_systeme::journal(), "outb 0x3BC "), attendu);
     for (const std::string& ligne : faux_systeme::journal())
         EXPECT_TRUE(ligne.rfind("outb 0x3B", 0) == 0 || ligne.rfind("inb 0x3B", 0) == 0 ||

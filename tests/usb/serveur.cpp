@@ -14,6 +14,13 @@
 // ACTES names a file that receives, as the program is gone, what usbfs was
 // asked of the device (a line each) and then the driver bound to it then
 // ("driver: NAME", empty for none).
+//
+// EEPROM9X46_USB_SIGNAL=N:SIGNAL (test only): at the program's Nth bulk OUT
+// transfer, before the device takes it, the program (this server's parent,
+// par_usb.py having become it) gets SIGNAL, noted in the bench's log as
+// "signal: SIGNAL before transfer N"; a signal at a chosen point of the
+// exchange, whatever the machine's load.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -55,6 +62,31 @@ void servir_ftdi() {
 
 void servir_rien() {}
 
+// EEPROM9X46_USB_SIGNAL: the transfer and the signal, 0 for none.
+unsigned long transfert_du_signal = 0;
+int signal_a_envoyer = 0;
+unsigned long transferts_vus = 0;
+bool (*sortie_de_l_appareil)(uint8_t, const uint8_t*, size_t) = nullptr;
+
+bool sortie_comptee(uint8_t point, const uint8_t* octets, size_t n) {
+    if (++transferts_vus == transfert_du_signal) {
+        banc::journal_noter(modele::temps(), "signal: " + std::to_string(signal_a_envoyer) + " before transfer " +
+                                                 std::to_string(transferts_vus));
+        kill(getppid(), signal_a_envoyer);
+    }
+    return sortie_de_l_appareil(point, octets, n);
+}
+
+// "N:SIGNAL", both whole numbers; false when it is not that.
+bool lire_signal(const char* v) {
+    char* fin = nullptr;
+    transfert_du_signal = std::strtoul(v, &fin, 10);
+    if (fin == v || *fin != ':') return false;
+    const char* s = fin + 1;
+    signal_a_envoyer = static_cast<int>(std::strtol(s, &fin, 10));
+    return fin != s && *fin == 0 && transfert_du_signal > 0 && signal_a_envoyer > 0 && signal_a_envoyer < NSIG;
+}
+
 const Emulation EMULATIONS[] = {
     {"cle", usb_factice::cle_usb, servir_rien},
     {"concentrateur", usb_factice::concentrateur_usb, servir_rien},
@@ -91,7 +123,16 @@ int main(int argc, char** argv) {
         erreur.clear();
         pris = banc::lire_reglages(erreur);
     }
-    usb_factice::brancher(3, 7, e->appareil());
+    usb_factice::Appareil appareil = e->appareil();
+    if (const char* v = std::getenv("EEPROM9X46_USB_SIGNAL"); v && *v) {
+        if (!lire_signal(v)) {
+            std::fputs("invalid EEPROM9X46_USB_SIGNAL: N:SIGNAL expected, two whole numbers\n", stderr);
+            return 3;
+        }
+        sortie_de_l_appareil = appareil.sortie;
+        appareil.sortie = sortie_comptee;
+    }
+    usb_factice::brancher(3, 7, appareil);
     const char* pilote = std::getenv("EEPROM9X46_ESSAI_USB_PILOTE");
     if (std::strcmp(e->nom, "cle") == 0) pilote = "usb-storage";
     if (std::strcmp(e->nom, "concentrateur") == 0) pilote = "hub";
