@@ -294,6 +294,44 @@ def absente(b):
         verifier(statut == 1 and f.read() == MOTIF_BIN, "read on an empty socket replaced a dump")
 
 
+def tiree_bas(b):
+    """A board that pulls DO down: an empty socket reads low throughout,
+    and every command, detect too, says there is no answer, with 1, naming
+    DO held low; a chip there, even one whose register 0 is $0000, is read,
+    verified and written as on a board that pulls DO up."""
+    b.reglages["EEPROM9X46_SIM_DO_PULL"] = "down"
+    b.fichier("motif.txt", texte(MOTIF))
+    for arguments, suite in [
+            (["read", "vide.bin"], ": vide.bin (bin, high byte first) not written"),
+            (["write", "motif.txt"], ": nothing written"),
+            (["verify", "motif.txt"], ": nothing compared"),
+            (["blank"], ": nothing compared"),
+            (["erase"], ": nothing erased"),
+            (["fill", "0"], ": nothing written")]:
+        statut, sortie, erreurs = b.lancer(*arguments, puce="none")
+        quoi = f"{arguments[0]} on an empty socket, DO pulled down"
+        verifier((statut, sortie) == (1, ""), f"{quoi}: status {statut}, stdout {sortie!r}")
+        verifier(erreurs.endswith(lignes(
+            f"{PUCE} does not answer (DO stuck low: check the clip, the supply, a pull-up on DO)" + suite
+            + "; if a chip is in the socket, check the type (-c) and --org, or run detect")),
+            f"{quoi}: stderr {erreurs!r}")
+    verifier(not os.path.exists(b.fichier("vide.bin")), "read on an empty socket, DO pulled down, wrote its file")
+    statut, sortie, erreurs = b.lancer("detect", puce="none")
+    verifier(statut == 1 and sortie == "" and "no chip answers" in erreurs,
+             f"detect on an empty socket, DO pulled down: {statut} {sortie!r} {erreurs!r}")
+
+    # A chip in the socket: register 0 of MOTIF is $0000.
+    b.poser(VIERGE_BIN)
+    statut, _, erreurs = b.lancer("-q", "write", "motif.txt")
+    verifier((statut, erreurs) == (0, ""), f"write, DO pulled down: {statut} {erreurs!r}")
+    verifier(b.contenu() == MOTIF_BIN, "write, DO pulled down: the chip does not hold the file")
+    statut, _, erreurs = b.lancer("-q", "read", "copie.bin")
+    with open(b.fichier("copie.bin"), "rb") as f:
+        verifier((statut, erreurs, f.read()) == (0, "", MOTIF_BIN), f"read, DO pulled down: {statut} {erreurs!r}")
+    statut, sortie, erreurs = b.lancer("detect")
+    verifier(statut == 0 and sortie.startswith("address bits: 6 "), f"detect, DO pulled down: {statut} {sortie!r}")
+
+
 def refusee(b):
     """Dumps and settings refused with 2, before the port is touched (an
     output, once the port is open, before the chip is powered): the chip's
@@ -603,7 +641,7 @@ def sur_terminal(b):
 def main():
     parties = [presente_write, presente_read, presente_verify, presente_blank, presente_erase,
                differente, occupee, absente, refusee, conversion, interrompue, signal_ignore,
-               sortie_perdue, octets_inverses, tuee, sans_statut, sur_terminal]
+               sortie_perdue, octets_inverses, tuee, sans_statut, sur_terminal, tiree_bas]
     return executer({p.__name__: p for p in parties}, Banc, "commands")
 
 
