@@ -30,6 +30,11 @@ struct Banc {
     std::string puces_lues;  // read, not yet taken: the start of a line
     const TypeMemoire9x46* type_puces = nullptr;  // the part of every one
     std::string puce_refusee;  // the first line that could not be taken, and why
+
+    // A port that fails, for tests: the accesses left before it does (-1:
+    // never), and whether it has.
+    long acces_avant_panne = -1;
+    bool en_panne = false;
 };
 
 extern Banc banc_;
