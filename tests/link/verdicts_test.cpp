@@ -5,6 +5,7 @@
 // ahead.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,47 @@ TEST_F(Verdicts, AChipThatAnswersTheWalkAtTheTypesWidthAfterNotAnsweringIsNoAnsw
     EXPECT_EQ(b.resultat, RESULTAT_SANS_REPONSE);
     EXPECT_EQ(b.largeur, 0);
     EXPECT_EQ(DoBloqueeBasse9x46(), 0);
+}
+
+// Presence on the recording port, whatever DO's pull: an empty socket is DO
+// at the pull throughout (0xFF up, 0x00 down); a chip of zeros drives its
+// dummy 0 and zeros, then, in the walk its all-low READ brings, DO high
+// until the dummy 0 after its 6 address bits. Each check: the type's, the
+// read's, the walk's (detect).
+TEST_F(Verdicts, PresenceWhateverThePullOnTheRecordingPort) {
+    const auto zeros = [](int lecture) -> uint8_t {
+        // The READ's 17 samples low, then the walk's: 5 high, the dummy 0.
+        if (lecture < 17) return 0x00;
+        return lecture - 17 < 5 ? 0xFF : 0x00;
+    };
+    const struct {
+        const char* nom;
+        std::function<uint8_t(int)> do_;
+        Resultat9x46 verdict;
+        uint8_t basse;
+    } cas[] = {
+        {"empty socket, DO pulled up", [](int) -> uint8_t { return 0xFF; }, RESULTAT_SANS_REPONSE, 0},
+        {"empty socket, DO pulled down", [](int) -> uint8_t { return 0x00; }, RESULTAT_SANS_REPONSE, 1},
+        {"a chip of zeros", zeros, RESULTAT_FAIT, 0},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        SetUp();
+        faux_port::etat(c.do_);
+        EXPECT_EQ(VerifierType9x46().resultat, c.verdict) << "the type check";
+        EXPECT_EQ(DoBloqueeBasse9x46(), c.basse) << "the type check";
+        SetUp();
+        faux_port::etat(c.do_);
+        uint16_t lu = 0x5555;
+        EXPECT_EQ(LireAvecPresence(&lu, 1).resultat, c.verdict) << "the read";
+        EXPECT_EQ(DoBloqueeBasse9x46(), c.basse) << "the read";
+        if (c.verdict == RESULTAT_FAIT) EXPECT_EQ(lu, 0x0000);
+        SetUp();
+        // The walk alone: its samples are the READ's after the first 17.
+        faux_port::etat([&c](int lecture) { return c.do_(lecture + 17); });
+        EXPECT_EQ(LargeurAdresse9x46(LARGEUR_MAX9x46), c.verdict == RESULTAT_FAIT ? 6 : 0) << "the walk";
+        EXPECT_EQ(DoBloqueeBasse9x46(), c.basse) << "the walk";
+    }
 }
 
 // --- An adapter that times its looks itself. -----------------------------
