@@ -460,7 +460,7 @@ int effacer() {
         AlimOFF();
         if (effacement == RESULTAT_OCCUPEE) return occupee(" after the erase; " + fin_sans_ewds());
         if (effacement == RESULTAT_OCCUPEE_SANS_STATUT) return sans_statut(" after the erase; " + fin_protegee());
-        return sans_reponse_en_cycle(" after the ERAL; " + fin_sans_ewds());
+        return sans_reponse_en_cycle(": the ERAL sent; " + fin_sans_ewds());
     }
     // Write-protected before the read-back, whatever that finds.
     Commande(DISABLE);

@@ -600,6 +600,12 @@ def sans_statut(b):
         "ready status still in its cycle: give its write cycle with --cycle-ms): 1 of the 64 registers sent from "
         "motif.txt (txt)" + sans_ewds(0))), f"no status, 30 ms: {statut} {erreurs!r}")
     verifier("EWDS" not in b.instructions(), f"no status, 30 ms: {b.instructions()[-3:]}")
+    statut, _, erreurs = b.lancer("erase")
+    verifier(statut == 1 and erreurs.endswith(lignes(
+        f"{PUCE} stopped answering after a programming instruction (taken out, its supply lost, or a chip without "
+        "ready status still in its cycle: give its write cycle with --cycle-ms): the ERAL sent" + sans_ewds())),
+        f"erase, no status, 30 ms: {statut} {erreurs!r}")
+    verifier("EWDS" not in b.instructions(), f"erase, no status, 30 ms: {b.instructions()[-3:]}")
     b.reglages["EEPROM9X46_SIM_CYCLE_US"] = "15000"
     for valeur in ("0", "26", "1.5", "-3", ""):
         statut, _, erreurs = b.lancer("--cycle-ms", valeur, "blank")
