@@ -322,10 +322,14 @@ int EraseAll() {
     return AttendrePrete();
 }
 
-int WriteAllWral(uint16_t data) {
+void EnvoyerWral9x46(uint16_t data) {
     EnvoieInstruction(OPCODE_SPECIAL, static_cast<uint32_t>(SPECIAL_WRAL) << (TypeCourant9x46().bits_adresse - 2));
     EnvoieBits(data, TypeCourant9x46().bits_donnees);
     Fin();
+}
+
+int WriteAllWral(uint16_t data) {
+    EnvoyerWral9x46(data);
     return AttendrePrete();
 }
 

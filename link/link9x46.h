@@ -117,6 +117,8 @@ constexpr int ATTENTE_FIXE = 2;      // ready at the first sample: the fixed wai
 // its end, as AttendrePrete. Not one of Commande's bytes: only a caller that
 // knows the part takes it, at a supply where it does, sends it.
 int WriteAllWral(uint16_t data);
+// Its frame alone: the caller waits (AttendrePrete).
+void EnvoyerWral9x46(uint16_t data);
 
 // How long a chip may stay busy after a programming instruction: beyond the
 // slowest part's cycle (15 ms, whole-chip writes of low-voltage parts

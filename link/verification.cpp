@@ -279,7 +279,10 @@ Bilan9x46 RemplirWralEtVerifier(uint16_t valeur, uint16_t nb_reg, uint16_t* relu
     en_suspens = -1;
     if (PortEnDefaut9x46()) return {RESULTAT_PORT, 0, 0, 0};
     if (Arreter()) return {RESULTAT_INTERROMPU, 0, 0, 0};
-    const int attente = WriteAllWral(valeur);
+    EnvoyerWral9x46(valeur);
+    // The frame the port took has reached the chip: every register's cycle has begun.
+    if (PortEnDefaut9x46()) return {RESULTAT_PORT, 0, 0, 0};
+    const int attente = AttendrePrete();
     if (PortEnDefaut9x46()) return {RESULTAT_PORT, nb_reg, 0, 0};
     if (attente == ATTENTE_OCCUPEE) {
         en_suspens = CYCLE_TOUT9x46;

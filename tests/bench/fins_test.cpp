@@ -80,6 +80,37 @@ TEST_F(Fins, APortFaultMidWriteCountsEveryCycleThatBegan) {
     EXPECT_GT(vus, 50) << "too few faults in the middle of the writes";
 }
 
+// The same for a WRAL: every register counts once its frame has reached
+// the chip, none before.
+TEST_F(Fins, APortFaultAroundAWralCountsTheWholeChipOrNothing) {
+    const TypeMemoire9x46* type = nullptr;
+    for (int i = 0; i < NB_TYPES9x46 && !type; i++)
+        if (TypeAWral9x46(TYPES9x46[i]) && TYPES9x46[i].bits_donnees == 16) type = &TYPES9x46[i];
+    ASSERT_NE(type, nullptr);
+    ChoisirType9x46(*type);
+    std::vector<uint16_t> lu(type->nb_registres);
+    int avant_la_trame = 0, apres = 0;
+    for (int avant = 0; avant < 400; avant++) {
+        SCOPED_TRACE("the port fails after " + std::to_string(avant) + " accesses");
+        pilote::banc_neuf();
+        banc::choisir_type(*type);
+        modele::regler_cycle(2000);
+        SetPort(0x378);
+        AlimON();
+        Commande(ENABLE);
+        banc::defaillir_apres(avant);
+        const Bilan9x46 b = RemplirWralEtVerifier(0x1234, type->nb_registres, lu.data(), nullptr);
+        banc::defaillir_apres(-1);
+        if (b.resultat != RESULTAT_PORT) break;
+        const bool commence = modele::cycle_en_cours() || modele::contenu(0) == 0x1234;
+        EXPECT_EQ(b.nb_faits, commence ? type->nb_registres : 0);
+        (commence ? apres : avant_la_trame)++;
+    }
+    EXPECT_GT(avant_la_trame, 10);
+    EXPECT_GT(apres, 10);
+    ChoisirType9x46(TYPES9x46[0]);
+}
+
 // The chip taken out as register k's cycle ends. With a status and DO
 // pulled up, the look sees ready, and the next WRITE goes to an empty
 // socket that never answers: it counts as sent, its cycle as maybe
