@@ -67,4 +67,9 @@ bool lire_reglages(std::string& erreur);
 // out, after the terminal is given back; tests may call it.
 bool terminer();
 
+// For tests: the port fails after n more accesses, as a real one may mid-run
+// (a write then reaches nothing, a read shows every bit high, and
+// port_defaut says EIO); -1 never (the default, and after reinitialiser).
+void defaillir_apres(long n);
+
 }  // namespace banc

@@ -35,6 +35,10 @@ struct Banc {
     // DO reads low, as through a bad contact (0: none); the count so far.
     uint32_t instable = 0;
     uint64_t hauts_pilotes = 0;
+    // A port that fails, for tests: the accesses left before it does (-1:
+    // never), and whether it has.
+    long acces_avant_panne = -1;
+    bool en_panne = false;
 };
 
 extern Banc banc_;

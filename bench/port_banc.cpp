@@ -10,6 +10,7 @@
 // status register's bit.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -158,6 +159,11 @@ bool alimentee() { return modele::alimentee(); }
 bool ecriture_permise() { return modele::ecriture_permise(); }
 bool cycle_en_cours() { return modele::cycle_en_cours(); }
 
+void defaillir_apres(long n) {
+    banc_.acces_avant_panne = n;
+    banc_.en_panne = false;
+}
+
 bool terminer() {
     uint64_t fin = modele::temps();
     // The supply stays on after the program: the chip finishes its cycle.
@@ -225,10 +231,29 @@ int port_lister(char* texte, size_t taille) {
     return 1;
 }
 
-// The simulated port does not fail.
-int port_defaut(char*, size_t) { return 0; }
+namespace {
+
+// Whether this access fails: once a test's count of accesses has run out,
+// every one does.
+bool en_panne() {
+    if (banc_.en_panne) return true;
+    if (banc_.acces_avant_panne < 0) return false;
+    if (banc_.acces_avant_panne == 0) return banc_.en_panne = true;
+    banc_.acces_avant_panne--;
+    return false;
+}
+
+}  // namespace
+
+// The simulated port fails only when a test has it fail.
+int port_defaut(char* appel, size_t taille) {
+    if (!banc_.en_panne) return 0;
+    if (appel && taille) std::snprintf(appel, taille, "%s", "bench port");
+    return EIO;
+}
 
 void port_ecrire(uint16_t adresse, uint8_t valeur) {
+    if (en_panne()) return;
     banc::avancer();
     // The bench answers at each of the three bases.
     uint16_t base = 0, registre = 0xFFFF;
@@ -245,6 +270,7 @@ void port_ecrire(uint16_t adresse, uint8_t valeur) {
 }
 
 uint8_t port_lire(uint16_t adresse) {
+    if (en_panne()) return 0xFF;
     banc::avancer();
     uint8_t valeur = 0xFF;  // nothing answers there
     uint16_t base = 0, registre = 0xFFFF;

@@ -202,6 +202,21 @@ bool lire_reglages(std::string& erreur) {
         }
         banc_.instable = n;
     }
+    // The board's pull on DO, where nothing drives it: set each start, as
+    // the model keeps it across its resets.
+    modele::tirer_do(true);
+    if (const char* v = valeur_variable("EEPROM9X46_SIM_DO_PULL")) {
+        if (std::strcmp(v, "up") == 0) {
+            modele::tirer_do(true);
+        } else if (std::strcmp(v, "down") == 0) {
+            modele::tirer_do(false);
+        } else {
+            erreur = "invalid EEPROM9X46_SIM_DO_PULL \"" + citer(v) +
+                     "\": accepted values are up (the default: DO reads high where nothing drives it) "
+                     "and down (a board that pulls it low, as a Raspberry Pi's GPIO 23)";
+            return false;
+        }
+    }
     if (!lire_puces(erreur)) return false;
     // An empty socket has no content to load or keep.
     if (const char* v = valeur_variable("EEPROM9X46_SIM_IMAGE"); v && !modele::type()) {

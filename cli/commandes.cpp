@@ -155,7 +155,28 @@ void mettre_sous_tension(const std::string& quoi) {
 const char* const INDICE = "; if a chip is in the socket, check the type (-c) and --org, or run detect";
 
 int sans_reponse(const std::string& suite) {
-    annoncer(puce() + " does not answer (no chip in the socket, or no supply)" + suite);
+    // DO low before any address was out: no chip drives it so, the board does.
+    annoncer(puce() + (DoBloqueeBasse9x46() ? " does not answer (DO stuck low: check the clip, the supply, a pull-up on DO)"
+                                            : " does not answer (no chip in the socket, or no supply)") +
+             suite);
+    return 1;
+}
+
+std::string fin_sans_ewds() {
+    if (!AlimentationCommutable9x46()) return "EWDS could not be sent: the chip is left powered and write-enabled";
+    const int r = CycleEnSuspens9x46();
+    std::string texte = "EWDS could not be sent; the chip is unpowered";
+    if (r == CYCLE_TOUT9x46) return texte + ", its supply cut during the cycle: every register may hold a partial value";
+    if (r >= 0)
+        return texte + ", its supply cut during the cycle of register " + std::to_string(r) + ": register " +
+               std::to_string(r) + " may hold a partial value";
+    return texte;
+}
+
+int sans_reponse_en_cycle(const std::string& suite) {
+    annoncer(puce() + " stopped answering after a programming instruction (taken out, its supply lost, or a chip "
+                      "without ready status still in its cycle: give its write cycle with --cycle-ms)" +
+             suite);
     return 1;
 }
 
@@ -495,11 +516,13 @@ int ecrire() {
     // "64 registers", "12 registers that differed".
     const std::string choisis =
         registres(e.nb_choisis) + (e.nb_choisis < NbRegistres() ? " that differed" : "");
-    if (bilan.resultat == RESULTAT_OCCUPEE || bilan.resultat == RESULTAT_OCCUPEE_SANS_STATUT) {
-        const std::string suite =
-            ": " + std::to_string(bilan.nb_faits) + " of the " + choisis + " written from " + source + "; " + fin_hors_tension();
-        return bilan.resultat == RESULTAT_OCCUPEE ? occupee(suite) : sans_statut(suite);
-    }
+    // Counted: each register whose cycle began, the one in flight included.
+    const std::string envoyes = std::to_string(bilan.nb_faits) + " of the " + choisis;
+    if (bilan.resultat == RESULTAT_OCCUPEE)
+        return occupee(": " + envoyes + " sent from " + source + "; " + fin_sans_ewds());
+    if (bilan.resultat == RESULTAT_OCCUPEE_SANS_STATUT)
+        return sans_statut(": " + envoyes + " written from " + source + "; " + fin_protegee());
+    if (!e.ewds) return sans_reponse_en_cycle(": " + envoyes + " sent from " + source + "; " + fin_sans_ewds());
     const std::string fin = "; " + fin_protegee();
     if (bilan.resultat == RESULTAT_VERROUILLEE)
         return verrouillee("first write", ": nothing written from " + source + fin);
@@ -511,7 +534,7 @@ int ecrire() {
                           ", not verified" + fin);
     }
     if (bilan.resultat != RESULTAT_FAIT && bilan.resultat != RESULTAT_DIFFERE)
-        return sans_reponse(" on the read-back after writing " + source + fin);
+        return sans_reponse(" on the read-back after writing " + envoyes + " from " + source + fin);
     if (bilan.resultat == RESULTAT_DIFFERE) {
         lister_differences(fichier);
         annoncer(puce() + " differs from " + source + " in " + registres(bilan.nb_differences) +
@@ -586,11 +609,12 @@ int effacer() {
     const Resultat9x46 effacement = EffacerTout9x46(&jamais_occupee);
     // A failed port is said once the supply is off, as below.
     if (effacement != RESULTAT_FAIT && effacement != RESULTAT_PORT) {
+        // A chip that answered late has ended its cycle: it takes EWDS.
+        if (effacement == RESULTAT_OCCUPEE_SANS_STATUT) Commande(DISABLE);
         AlimOFF();
-        const std::string suite = " after the erase; " + fin_hors_tension();
-        if (effacement == RESULTAT_OCCUPEE) return occupee(suite);
-        if (effacement == RESULTAT_OCCUPEE_SANS_STATUT) return sans_statut(suite);
-        return sans_reponse(suite);
+        if (effacement == RESULTAT_OCCUPEE) return occupee(" after the erase; " + fin_sans_ewds());
+        if (effacement == RESULTAT_OCCUPEE_SANS_STATUT) return sans_statut(" after the erase; " + fin_protegee());
+        return sans_reponse_en_cycle(": the ERAL sent; " + fin_sans_ewds());
     }
     // Write-protected before the read-back, whatever that finds.
     Commande(DISABLE);

@@ -54,6 +54,11 @@ std::string toujours_occupee();
 
 // The messages of a chip that did not do it, each with its status.
 int sans_reponse(const std::string& suite);
+// A run that could not send EWDS, a cycle maybe still running
+// (CycleEnSuspens9x46): how the chip is left, and what it may hold.
+std::string fin_sans_ewds();
+// No answer at the check after a programming instruction's fixed wait.
+int sans_reponse_en_cycle(const std::string& suite);
 int occupee(const std::string& suite);
 // A chip without status still busy after the fixed wait.
 int sans_statut(const std::string& suite);

@@ -161,6 +161,8 @@ Resultat travailler() {
                    : type.resultat == RESULTAT_AUTRE_TYPE
                        ? "the chip in the socket answers to " + std::to_string(type.largeur) + " address bits; the " +
                              TypeCourant9x46().nom + " takes " + std::to_string(TypeCourant9x46().bits_adresse) + ": not that type"
+                   : DoBloqueeBasse9x46()
+                       ? puce() + " does not answer (DO stuck low: check the clip, the supply, a pull-up on DO)"
                        : puce() + " does not answer (no chip in the socket, or no supply)";
         return r;
     }
@@ -183,7 +185,7 @@ Resultat travailler() {
                        " after writing (a locked or faulty chip, or another type)";
             break;
         case RESULTAT_OCCUPEE:
-            r.raison = toujours_occupee();
+            r.raison = toujours_occupee() + "; " + fin_sans_ewds();
             break;
         case RESULTAT_OCCUPEE_SANS_STATUT:
             r.raison = puce() + " shows no ready status and was still busy after " + std::to_string(CycleFixe9x46()) +
@@ -193,8 +195,11 @@ Resultat travailler() {
             r.raison = puce() + " is locked: it refused the first write (it never showed busy and kept its content)";
             break;
         default:
-            r.raison = e.avant ? puce() + " does not answer (no chip in the socket, or no supply)"
-                               : puce() + " stopped answering on the read-back";
+            r.raison = e.avant    ? puce() + (DoBloqueeBasse9x46()
+                                                  ? " does not answer (DO stuck low: check the clip, the supply, a pull-up on DO)"
+                                                  : " does not answer (no chip in the socket, or no supply)")
+                       : !e.ewds ? puce() + " stopped answering after a programming instruction; " + fin_sans_ewds()
+                                 : puce() + " stopped answering on the read-back";
             break;
     }
     return r;

@@ -17,13 +17,15 @@ Ecriture9x46 EcrireChoisis9x46(const uint16_t* image, const uint8_t* choisis) {
     if (nb == 0) {
         // relu is what the chip holds: it matches image, the check is done.
         for (uint16_t r = 0; r < NbRegistres(); r++) differe[r] = 0;
-        return {{RESULTAT_FAIT, 0, 0, 0}, false, 0};
+        return {{RESULTAT_FAIT, 0, 0, 0}, false, 0, true};
     }
     Commande(ENABLE);
     const Bilan9x46 bilan = ProgrammerChoisisEtVerifier(image, choisis, NbRegistres(), relu, differe);
-    // Locked again whatever happened, unless the chip is to be sent nothing more.
-    if (bilan.resultat != RESULTAT_OCCUPEE && bilan.resultat != RESULTAT_OCCUPEE_SANS_STATUT) Commande(DISABLE);
-    return {bilan, false, nb};
+    // Locked again whatever happened, unless a cycle may still run: a chip
+    // in its cycle ignores EWDS. One that answered late has ended it.
+    const bool ewds = CycleEnSuspens9x46() < 0;
+    if (ewds) Commande(DISABLE);
+    return {bilan, false, nb, ewds};
 }
 
 Ecriture9x46 EcrireImage9x46(const uint16_t* image, bool tout) {
@@ -32,7 +34,7 @@ Ecriture9x46 EcrireImage9x46(const uint16_t* image, bool tout) {
         return EcrireChoisis9x46(image, choisis_);
     }
     const Bilan9x46 lu = LireAvecPresence(relu, NbRegistres());
-    if (lu.resultat != RESULTAT_FAIT) return {lu, true, 0};
+    if (lu.resultat != RESULTAT_FAIT) return {lu, true, 0, true};
     Comparer9x46(relu, image, NbRegistres(), choisis_);
     return EcrireChoisis9x46(image, choisis_);
 }

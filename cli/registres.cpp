@@ -77,16 +77,17 @@ int echec(const Ecriture9x46& e, const uint16_t* attendu, const std::string& quo
                                                            " to write sent");
     if (e.avant && b.resultat == RESULTAT_INTERROMPU) return interrompu("nothing written; " + fin_hors_tension());
     if (e.avant) return refus_type(b, "nothing written");
-    if (b.resultat == RESULTAT_OCCUPEE || b.resultat == RESULTAT_OCCUPEE_SANS_STATUT) {
-        const std::string suite = ": " + std::to_string(b.nb_faits) + " of " + registres(e.nb_choisis) +
-                                  " written; " + fin_hors_tension();
-        return b.resultat == RESULTAT_OCCUPEE ? occupee(suite) : sans_statut(suite);
-    }
+    // Counted: each register whose cycle began, the one in flight included.
+    const std::string envoyes = std::to_string(b.nb_faits) + " of " + registres(e.nb_choisis);
+    if (b.resultat == RESULTAT_OCCUPEE) return occupee(": " + envoyes + " sent; " + fin_sans_ewds());
+    if (b.resultat == RESULTAT_OCCUPEE_SANS_STATUT) return sans_statut(": " + envoyes + " written; " + fin_protegee());
+    if (!e.ewds) return sans_reponse_en_cycle(": " + envoyes + " sent; " + fin_sans_ewds());
     if (b.resultat == RESULTAT_VERROUILLEE) return verrouillee("first write", ": nothing written; " + fin_protegee());
     if (b.resultat == RESULTAT_INTERROMPU)
         return interrompu(std::to_string(b.nb_faits) + " of " + registres(e.nb_choisis) + " written" +
                           (b.nb_faits == e.nb_choisis ? ", not verified" : "") + "; " + fin_protegee());
-    if (b.resultat == RESULTAT_SANS_REPONSE) return sans_reponse(" on the read-back after writing; " + fin_protegee());
+    if (b.resultat == RESULTAT_SANS_REPONSE)
+        return sans_reponse(" on the read-back after writing " + envoyes + "; " + fin_protegee());
     if (b.resultat == RESULTAT_DIFFERE) {
         lister_differences(attendu);
         annoncer(puce() + " differs from " + quoi + " in " + registres(b.nb_differences) +
@@ -140,7 +141,7 @@ int ecrire_registre() {
     const Bilan9x46 lu = LireAvecPresence(relu, NbRegistres());
     if (lu.resultat != RESULTAT_FAIT) {
         AlimOFF();
-        return echec({lu, true, 0}, nullptr, "");
+        return echec({lu, true, 0, true}, nullptr, "");
     }
     for (uint16_t r = 0; r < NbRegistres(); r++) {
         fichier[r] = relu[r];
@@ -169,8 +170,10 @@ int remplir() {
     if (production9x46.wral) {
         etape("writing every register of " + puce() + " with one WRAL");
         Commande(ENABLE);
-        e = {RemplirWralEtVerifier(valeur_choisie, NbRegistres(), relu, differe), false, NbRegistres()};
-        if (e.bilan.resultat != RESULTAT_OCCUPEE) Commande(DISABLE);
+        e = {RemplirWralEtVerifier(valeur_choisie, NbRegistres(), relu, differe), false, NbRegistres(), true};
+        // A chip in its cycle ignores EWDS.
+        e.ewds = CycleEnSuspens9x46() < 0;
+        if (e.ewds) Commande(DISABLE);
     } else {
         e = EcrireImage9x46(fichier, production9x46.tout);
     }

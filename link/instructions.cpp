@@ -37,6 +37,18 @@ size_t nb_trame = 0;
 uint8_t echantillons[CAPACITE_TRAME];
 size_t nb_echantillons = 0;
 
+// Whether every sample of the last READ came low, and whether the last walk
+// of the address bits saw DO low before any part's address was out.
+bool lecture_toute_basse = false;
+bool do_basse = false;
+
+// Every sample of the frame just played low.
+bool TousBas() {
+    for (size_t i = 0; i < nb_echantillons; i++)
+        if (echantillons[i]) return false;
+    return true;
+}
+
 // One line state; 1 is high.
 void Etat(int cs, int sk, int di) {
     if (nb_trame < CAPACITE_TRAME)
@@ -267,7 +279,8 @@ int AttendrePrete() {
 Resultat9x46 VerifierApresAttenteFixe(uint16_t adresse, uint16_t* valeur) {
     const uint32_t fixe_ms = CycleFixe9x46();
     for (uint32_t attendu_ms = fixe_ms;; attendu_ms += fixe_ms) {
-        if (ReadRepond(adresse, valeur)) return attendu_ms == fixe_ms ? RESULTAT_FAIT : RESULTAT_OCCUPEE_SANS_STATUT;
+        if (ConfirmerLecture9x46(ReadLargeurVue(adresse, valeur)) == TypeCourant9x46().bits_adresse)
+            return attendu_ms == fixe_ms ? RESULTAT_FAIT : RESULTAT_OCCUPEE_SANS_STATUT;
         if ((attendu_ms + fixe_ms) * 1000 > BORNE_OCCUPEE_US) return RESULTAT_SANS_REPONSE;
         delay(static_cast<uint16_t>(fixe_ms));
     }
@@ -309,10 +322,14 @@ int EraseAll() {
     return AttendrePrete();
 }
 
-int WriteAllWral(uint16_t data) {
+void EnvoyerWral9x46(uint16_t data) {
     EnvoieInstruction(OPCODE_SPECIAL, static_cast<uint32_t>(SPECIAL_WRAL) << (TypeCourant9x46().bits_adresse - 2));
     EnvoieBits(data, TypeCourant9x46().bits_donnees);
     Fin();
+}
+
+int WriteAllWral(uint16_t data) {
+    EnvoyerWral9x46(data);
     return AttendrePrete();
 }
 
@@ -324,6 +341,7 @@ int ReadLargeurVue(uint16_t adresse, uint16_t* valeur) {
     const int nb = EnvoieLectureSondee(adresse);
     LitBits(TypeCourant9x46().bits_donnees);
     Fin();
+    lecture_toute_basse = TousBas();
     *valeur = Valeur(static_cast<size_t>(nb), TypeCourant9x46().bits_donnees);
     return LargeurVue(nb);
 }
@@ -342,31 +360,50 @@ int Erase(uint16_t adresse) {
 
 int LargeurAdresse9x46(uint8_t max_bits) {
     // READ's start bit and opcode, then address bits of 0 one at a time: a
-    // chip drives DO low for the dummy bit as soon as its last one is in.
-    // An empty socket, or an unpowered chip, keeps DO high throughout.
+    // chip drives DO low for the dummy bit as soon as its last one is in,
+    // and high until then. An empty socket, or an unpowered chip, leaves DO
+    // at the board's pull throughout: high, or low before any part's
+    // address is out, which no chip does.
     // Each address bit is its own frame: the next depends on its sample.
+    do_basse = false;
     Debut();
     EnvoieBits(OPCODE_READ, 2);
     Envoyer();
     int largeur = 0;
+    int envoyes = 0;
     for (int bits = 1; bits <= max_bits; bits++) {
         Commencer();
         EnvoieBit(0);
         Echantillon();
         Envoyer();
+        envoyes = bits;
         if (echantillons[0] == 0) {
-            largeur = bits;
+            if (bits < LargeurMin9x46())
+                do_basse = true;
+            else
+                largeur = bits;
             break;
         }
     }
     // The data bits the chip now sends out are of no interest; clocked out
     // all the same (16, the most a register has), so that the READ ends
-    // whole.
+    // whole. DO held low gets the address bits a walk gives an empty socket.
     Commencer();
+    if (do_basse)
+        for (int bits = envoyes + 1; bits <= max_bits; bits++) EnvoieBit(0);
     if (largeur)
         for (int posi = 0; posi < 16; posi++) EnvoieBit(0);
     Fin();
     return largeur;
+}
+
+uint8_t LectureTouteBasse9x46() { return lecture_toute_basse ? 1 : 0; }
+uint8_t DoBloqueeBasse9x46() { return do_basse ? 1 : 0; }
+void OublierDoBasse9x46() { do_basse = false; }
+
+int ConfirmerLecture9x46(int vue) {
+    if (!lecture_toute_basse) return vue;
+    return LargeurAdresse9x46(LARGEUR_MAX9x46);
 }
 
 // 4096 data bits a run: few runs, so few flushes, for a whole 93C86.
@@ -388,6 +425,7 @@ int LireSuite9x46(uint8_t debut, uint16_t* tampon, uint16_t nb, uint8_t fin) {
         Fin();
     else
         Envoyer();
+    if (debut) lecture_toute_basse = TousBas();
     for (uint16_t r = 0; r < nb; r++)
         tampon[r] = Valeur(premier + static_cast<size_t>(r) * static_cast<size_t>(bits), bits);
     return debut ? LargeurVue(static_cast<int>(premier)) : TypeCourant9x46().bits_adresse;

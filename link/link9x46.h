@@ -117,6 +117,8 @@ constexpr int ATTENTE_FIXE = 2;      // ready at the first sample: the fixed wai
 // its end, as AttendrePrete. Not one of Commande's bytes: only a caller that
 // knows the part takes it, at a supply where it does, sends it.
 int WriteAllWral(uint16_t data);
+// Its frame alone: the caller waits (AttendrePrete).
+void EnvoyerWral9x46(uint16_t data);
 
 // How long a chip may stay busy after a programming instruction: beyond the
 // slowest part's cycle (15 ms, whole-chip writes of low-voltage parts
@@ -150,10 +152,26 @@ int ReadLargeurVue(uint16_t adresse, uint16_t* valeur);
 
 // The chip's own address width: a READ's start and opcode, then address bits
 // one at a time until DO shows the dummy 0. Returns the number of address
-// bits the chip took (1 to max_bits), or 0 when DO never came low (no chip,
-// or none powered). The READ's data bits are clocked out and dropped.
-// Nothing is written.
+// bits the chip took (LargeurMin9x46() to max_bits), or 0 when DO never came
+// low (no chip, or none powered, on a board that pulls DO up) or came low
+// before any part's address was out (DO held low: the same on a board that
+// pulls it down; DoBloqueeBasse9x46 then says so). The READ's data bits are
+// clocked out and dropped. Nothing is written.
 int LargeurAdresse9x46(uint8_t max_bits);
+
+// Whether the last walk (LargeurAdresse9x46) saw DO low before any part's
+// address was out: no chip answers, and DO is held low (no pull-up on DO,
+// a clip off, no supply). Forgotten at each check's start (OublierDoBasse9x46).
+uint8_t DoBloqueeBasse9x46();
+void OublierDoBasse9x46();
+
+// Whether every sample of the last READ (ReadLargeurVue, or a run that
+// began one) came low: a chip holding zeros, or DO held low with no chip.
+uint8_t LectureTouteBasse9x46();
+// After a READ in which DO first came low after vue address bits: vue, or,
+// when every sample came low, the width a walk finds (LargeurAdresse9x46),
+// 0 when DO is held low. A chip drives DO high until its dummy 0.
+int ConfirmerLecture9x46(int vue);
 
 // A sequential read, on a part whose type reads on (lecture_sequentielle):
 // one READ of register 0, then the registers clocked out one after another,
@@ -235,6 +253,14 @@ Bilan9x46 LireAvecPresence(uint16_t* tampon, uint16_t nb_reg);
 // Returns the number of registers that differ.
 uint16_t Comparer9x46(const uint16_t* relu, const uint16_t* attendu, uint16_t nb_reg, uint8_t* differe);
 
+// After the last programming run below (or EffacerTout9x46) ended with the
+// chip maybe still in a cycle (OCCUPEE, or SANS_REPONSE at the check of a
+// register given the fixed wait): the register whose cycle had begun,
+// CYCLE_TOUT9x46 for ERAL or WRAL; -1 otherwise. EWDS would not reach such a
+// chip, and cutting its supply may leave that register half programmed.
+constexpr int CYCLE_TOUT9x46 = 0x10000;
+int CycleEnSuspens9x46();
+
 // Programs registers 0 to nb_reg - 1 from image, each WRITE followed by the wait for its end, then reads
 // them back into relu and compares. No EWEN or EWDS: the chip is programmed
 // in the write state it is in. A run stopped by a signal ends after the
@@ -244,6 +270,9 @@ uint16_t Comparer9x46(const uint16_t* relu, const uint16_t* attendu, uint16_t nb
 // a chip still busy then ends the run with OCCUPEE_SANS_STATUT, and one that
 // never showed busy and kept its old value at the first register of the run
 // (a locked chip) with VERROUILLEE; nothing more is sent either way.
+// nb_faits counts each register whose WRITE the port took: its cycle began,
+// including the one in flight when the chip stayed busy, stopped answering,
+// or the port failed after its frame.
 Bilan9x46 ProgrammerEtVerifier(const uint16_t* image, uint16_t nb_reg, uint16_t* relu, uint8_t* differe);
 
 // The same for the registers r where choisis[r] is not 0 (every one when

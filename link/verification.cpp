@@ -26,7 +26,8 @@ Bilan9x46 Type(int vue) {
     const int largeur = TypeCourant9x46().bits_adresse;
     if (vue == largeur) return {RESULTAT_FAIT, 0, 0, 0};
     const AuPasLePlusLent lent;
-    const int autre = vue ? vue : LargeurAdresse9x46(LARGEUR_MAX9x46);
+    // DO held low has had its walk already: no chip answers.
+    const int autre = vue || DoBloqueeBasse9x46() ? vue : LargeurAdresse9x46(LARGEUR_MAX9x46);
     if (PortEnDefaut9x46()) return {RESULTAT_PORT, 0, 0, 0};
     // A chip that now answers to the type's width did not at the READ.
     if (autre == 0 || autre == largeur) return {RESULTAT_SANS_REPONSE, 0, 0, 0};
@@ -43,6 +44,7 @@ bool Etroite(int vue) { return vue && vue != TypeCourant9x46().bits_adresse; }
 Bilan9x46 LireEnSuite(uint16_t* tampon, uint16_t nb_reg, int* vue) {
     Bilan9x46 bilan = {RESULTAT_FAIT, 0, 0, 0};
     const uint16_t par_suite = RegistresParSuite9x46();
+    bool confirmee = false;  // the first run's READ has had its walk
     for (uint16_t premier = 0; premier < nb_reg;) {
         if (Arreter()) {
             if (premier) FinirSuite9x46();
@@ -52,9 +54,23 @@ Bilan9x46 LireEnSuite(uint16_t* tampon, uint16_t nb_reg, int* vue) {
         const uint16_t nb = nb_reg - premier < par_suite ? static_cast<uint16_t>(nb_reg - premier) : par_suite;
         const uint8_t fin = premier + nb == nb_reg ? 1 : 0;
         int vue_suite;
+        bool relancer = false;
         if (premier == 0) {
             const AuPasLePlusLent lent;
             vue_suite = LireSuite9x46(1, tampon, nb, fin);
+            // Every sample low: a chip of zeros, or DO held low. The walk
+            // that tells them apart ends this READ; a chip of the type's
+            // width is read again from the start, its zeros taken as read.
+            if (!confirmee && LectureTouteBasse9x46() && !PortEnDefaut9x46()) {
+                if (!fin) FinirSuite9x46();
+                vue_suite = ConfirmerLecture9x46(vue_suite);
+                confirmee = true;
+                if (vue_suite != TypeCourant9x46().bits_adresse) {
+                    *vue = vue_suite;
+                    return PortEnDefaut9x46() ? Bilan9x46{RESULTAT_PORT, 0, 0, 0} : Type(vue_suite);
+                }
+                relancer = !fin;
+            }
         } else {
             vue_suite = LireSuite9x46(0, tampon + premier, nb, fin);
         }
@@ -62,6 +78,7 @@ Bilan9x46 LireEnSuite(uint16_t* tampon, uint16_t nb_reg, int* vue) {
             bilan.resultat = RESULTAT_PORT;
             return bilan;
         }
+        if (relancer) continue;
         if (premier == 0) {
             *vue = vue_suite;
             if (Etroite(vue_suite)) {
@@ -91,6 +108,7 @@ Bilan9x46 LireUnParUn(uint16_t* tampon, uint16_t nb_reg, int* vue) {
         if (registre == 0) {
             const AuPasLePlusLent lent;
             vue_registre = ReadLargeurVue(registre, &tampon[registre]);
+            if (!PortEnDefaut9x46()) vue_registre = ConfirmerLecture9x46(vue_registre);
         } else {
             vue_registre = ReadLargeurVue(registre, &tampon[registre]);
         }
@@ -113,11 +131,13 @@ Bilan9x46 LireUnParUn(uint16_t* tampon, uint16_t nb_reg, int* vue) {
 
 Bilan9x46 VerifierType9x46() {
     if (PortEnDefaut9x46()) return {RESULTAT_PORT, 0, 0, 0};
+    OublierDoBasse9x46();
     uint16_t valeur;
     int vue;
     {
         const AuPasLePlusLent lent;
         vue = ReadLargeurVue(0, &valeur);
+        if (!PortEnDefaut9x46()) vue = ConfirmerLecture9x46(vue);
     }
     if (PortEnDefaut9x46()) return {RESULTAT_PORT, 0, 0, 0};
     return Type(vue);
@@ -125,6 +145,7 @@ Bilan9x46 VerifierType9x46() {
 
 Bilan9x46 LireAvecPresence(uint16_t* tampon, uint16_t nb_reg) {
     if (PortEnDefaut9x46()) return {RESULTAT_PORT, 0, 0, 0};
+    OublierDoBasse9x46();
     int vue = TypeCourant9x46().bits_adresse;
     const Bilan9x46 bilan = TypeCourant9x46().lecture_sequentielle && nb_reg > 1
                                 ? LireEnSuite(tampon, nb_reg, &vue)
@@ -167,6 +188,16 @@ Bilan9x46 Verifier(const uint16_t* attendu, uint16_t nb_reg, uint16_t* relu, uin
 
 }  // namespace
 
+namespace {
+
+// The register whose cycle had begun when the last programming run ended
+// without seeing it over; CYCLE_TOUT9x46 for a whole-chip one; -1 none.
+int en_suspens = -1;
+
+}  // namespace
+
+int CycleEnSuspens9x46() { return en_suspens; }
+
 Bilan9x46 ProgrammerEtVerifier(const uint16_t* image, uint16_t nb_reg, uint16_t* relu, uint8_t* differe) {
     return ProgrammerChoisisEtVerifier(image, nullptr, nb_reg, relu, differe);
 }
@@ -181,6 +212,7 @@ Bilan9x46 ProgrammerChoisisEtVerifier(const uint16_t* image, const uint8_t* choi
     }
     const uint16_t masque = MasqueDonnees9x46(TypeCourant9x46());
     uint16_t faits = 0;
+    en_suspens = -1;
     if (PortEnDefaut9x46()) return {RESULTAT_PORT, 0, 0, 0};
     // Once the chip has shown busy, or taken a value, a register that keeps
     // its old one is a fault of that register, found by the read-back.
@@ -189,15 +221,26 @@ Bilan9x46 ProgrammerChoisisEtVerifier(const uint16_t* image, const uint8_t* choi
         if (choisis && !choisis[registre]) continue;
         if (Arreter()) return {RESULTAT_INTERROMPU, faits, 0, 0};
         Write(registre, image[registre]);
+        // A frame the port took has reached the chip: its cycle has begun,
+        // and the register counts as sent whatever follows.
+        if (PortEnDefaut9x46()) return {RESULTAT_PORT, faits, 0, 0};
+        const uint16_t envoyes = static_cast<uint16_t>(faits + 1);
         // A failed port reads as a chip that is ready at once.
         const int attente = AttendrePrete();
-        if (PortEnDefaut9x46()) return {RESULTAT_PORT, faits, 0, 0};
-        if (attente == ATTENTE_OCCUPEE) return {RESULTAT_OCCUPEE, faits, 0, 0};
+        if (PortEnDefaut9x46()) return {RESULTAT_PORT, envoyes, 0, 0};
+        if (attente == ATTENTE_OCCUPEE) {
+            en_suspens = registre;
+            return {RESULTAT_OCCUPEE, envoyes, 0, 0};
+        }
         if (attente == ATTENTE_FIXE) {
             uint16_t lu = 0;
             const Resultat9x46 r = VerifierApresAttenteFixe(registre, &lu);
-            if (PortEnDefaut9x46()) return {RESULTAT_PORT, faits, 0, 0};
-            if (r != RESULTAT_FAIT) return {r, faits, 0, 0};
+            if (PortEnDefaut9x46()) return {RESULTAT_PORT, envoyes, 0, 0};
+            // No answer within the bound: gone, or a chip without status
+            // still in its cycle.
+            if (r == RESULTAT_SANS_REPONSE) en_suspens = registre;
+            // Answered late: the cycle is over, the register written.
+            if (r != RESULTAT_FAIT) return {r, envoyes, 0, 0};
             const bool pris = ((lu ^ image[registre]) & masque) == 0;
             // Never busy and the old value still there: a locked chip,
             // which would refuse every other register the same way.
@@ -214,29 +257,42 @@ Bilan9x46 ProgrammerChoisisEtVerifier(const uint16_t* image, const uint8_t* choi
 
 Resultat9x46 EffacerTout9x46(bool* jamais_occupee) {
     *jamais_occupee = false;
+    en_suspens = -1;
     if (PortEnDefaut9x46()) return RESULTAT_PORT;
     const int attente = EraseAll();
     if (PortEnDefaut9x46()) return RESULTAT_PORT;
     *jamais_occupee = attente == ATTENTE_FIXE;
-    if (attente == ATTENTE_OCCUPEE) return RESULTAT_OCCUPEE;
+    if (attente == ATTENTE_OCCUPEE) {
+        en_suspens = CYCLE_TOUT9x46;
+        return RESULTAT_OCCUPEE;
+    }
     uint16_t lu = 0;
     const Resultat9x46 r = attente == ATTENTE_FIXE ? VerifierApresAttenteFixe(0, &lu) : RESULTAT_FAIT;
-    return PortEnDefaut9x46() ? RESULTAT_PORT : r;
+    if (PortEnDefaut9x46()) return RESULTAT_PORT;
+    if (r == RESULTAT_SANS_REPONSE) en_suspens = CYCLE_TOUT9x46;
+    return r;
 }
 
 Bilan9x46 RemplirWralEtVerifier(uint16_t valeur, uint16_t nb_reg, uint16_t* relu, uint8_t* differe) {
     static uint16_t attendu[REGISTRES_MAX9x46];
     for (uint16_t registre = 0; registre < nb_reg; registre++) attendu[registre] = valeur;
+    en_suspens = -1;
     if (PortEnDefaut9x46()) return {RESULTAT_PORT, 0, 0, 0};
     if (Arreter()) return {RESULTAT_INTERROMPU, 0, 0, 0};
-    const int attente = WriteAllWral(valeur);
+    EnvoyerWral9x46(valeur);
+    // The frame the port took has reached the chip: every register's cycle has begun.
     if (PortEnDefaut9x46()) return {RESULTAT_PORT, 0, 0, 0};
-    if (attente == ATTENTE_OCCUPEE) return {RESULTAT_OCCUPEE, 0, 0, 0};
+    const int attente = AttendrePrete();
+    if (PortEnDefaut9x46()) return {RESULTAT_PORT, nb_reg, 0, 0};
+    if (attente == ATTENTE_OCCUPEE) {
+        en_suspens = CYCLE_TOUT9x46;
+        return {RESULTAT_OCCUPEE, nb_reg, 0, 0};
+    }
     // A chip without status: still busy after the fixed wait is said as such.
     uint16_t lu = 0;
     const Resultat9x46 r = attente == ATTENTE_FIXE ? VerifierApresAttenteFixe(0, &lu) : RESULTAT_FAIT;
-    if (PortEnDefaut9x46()) return {RESULTAT_PORT, 0, 0, 0};
-    if (r != RESULTAT_FAIT && r != RESULTAT_SANS_REPONSE) return {r, 0, 0, 0};
+    if (PortEnDefaut9x46()) return {RESULTAT_PORT, nb_reg, 0, 0};
+    if (r != RESULTAT_FAIT && r != RESULTAT_SANS_REPONSE) return {r, nb_reg, 0, 0};
     return Verifier(attendu, nb_reg, relu, differe, nb_reg);
 }
 
@@ -255,15 +311,20 @@ Bilan9x46 VerifierEffacement9x46(bool jamais_occupee, uint16_t nb_reg, uint16_t*
 }
 
 Bilan9x46 EffacerCaseEtVerifier(uint16_t adresse, uint16_t nb_reg, uint16_t* relu, uint8_t* differe) {
+    en_suspens = -1;
     if (PortEnDefaut9x46()) return {RESULTAT_PORT, 0, 0, 0};
     const int attente = Erase(adresse);
-    if (PortEnDefaut9x46()) return {RESULTAT_PORT, 0, 0, 0};
-    if (attente == ATTENTE_OCCUPEE) return {RESULTAT_OCCUPEE, 0, 0, 0};
+    if (PortEnDefaut9x46()) return {RESULTAT_PORT, 1, 0, 0};
+    if (attente == ATTENTE_OCCUPEE) {
+        en_suspens = adresse;
+        return {RESULTAT_OCCUPEE, 1, 0, 0};
+    }
     if (attente == ATTENTE_FIXE) {
         uint16_t lu = 0;
         const Resultat9x46 r = VerifierApresAttenteFixe(adresse, &lu);
-        if (PortEnDefaut9x46()) return {RESULTAT_PORT, 0, 0, 0};
-        if (r != RESULTAT_FAIT) return {r, 0, 0, 0};
+        if (PortEnDefaut9x46()) return {RESULTAT_PORT, 1, 0, 0};
+        if (r == RESULTAT_SANS_REPONSE) en_suspens = adresse;
+        if (r != RESULTAT_FAIT) return {r, 1, 0, 0};
     }
     Bilan9x46 bilan = LireAvecPresence(relu, nb_reg);
     bilan.nb_faits = 1;

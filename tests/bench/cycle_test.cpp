@@ -22,6 +22,7 @@
 #include "platform/port.h"
 #include "tests/bench/pilote.h"
 #include "tests/console/console_test.h"
+#include "modele/puce9x46.h"
 #include "tests/support/registres_lien.h"
 
 void oublier_port() {}
@@ -30,7 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const REGLAGES[] = {"EEPROM9X46_SIM_CYCLE_US", "EEPROM9X46_SIM_STATUS"};
+const char* const REGLAGES[] = {"EEPROM9X46_SIM_CYCLE_US", "EEPROM9X46_SIM_STATUS", "EEPROM9X46_SIM_DO_PULL"};
 
 std::string message() {
     std::string s = lecture_ecran::texte(5, 23, 76);
@@ -277,6 +278,11 @@ TEST_F(Cycle, TheSettingsAcceptTheirValuesAndRefuseTheOthers) {
         {"EEPROM9X46_SIM_STATUS", "2", false},
         {"EEPROM9X46_SIM_STATUS", "no", false},
         {"EEPROM9X46_SIM_STATUS", "00", false},
+        {"EEPROM9X46_SIM_DO_PULL", "up", true},
+        {"EEPROM9X46_SIM_DO_PULL", "down", true},
+        {"EEPROM9X46_SIM_DO_PULL", "Down", false},
+        {"EEPROM9X46_SIM_DO_PULL", "0", false},
+        {"EEPROM9X46_SIM_DO_PULL", "low", false},
     };
     for (auto c : cas) {
         SCOPED_TRACE(std::string(c.variable) + "=" + c.valeur);
@@ -307,6 +313,20 @@ TEST_F(Cycle, TheSettingsAcceptTheirValuesAndRefuseTheOthers) {
     EXPECT_EQ(erreur,
               "invalid EEPROM9X46_SIM_STATUS \"yes\": accepted values are 1 (the default: DO low while a "
               "programming cycle runs) and 0 (a chip that never shows busy)");
+    unsetenv("EEPROM9X46_SIM_STATUS");
+    setenv("EEPROM9X46_SIM_DO_PULL", "low", 1);
+    banc::lire_reglages(erreur);
+    EXPECT_EQ(erreur,
+              "invalid EEPROM9X46_SIM_DO_PULL \"low\": accepted values are up (the default: DO reads high where "
+              "nothing drives it) and down (a board that pulls it low, as a Raspberry Pi's GPIO 23)");
+    // Each start sets the pull: down, then unset, is up again.
+    unsetenv("EEPROM9X46_SIM_DO_PULL");
+    setenv("EEPROM9X46_SIM_DO_PULL", "down", 1);
+    EXPECT_TRUE(banc::lire_reglages(erreur));
+    EXPECT_FALSE(modele::tirage_do());
+    unsetenv("EEPROM9X46_SIM_DO_PULL");
+    EXPECT_TRUE(banc::lire_reglages(erreur));
+    EXPECT_TRUE(modele::tirage_do());
     // A value with control bytes comes back quoted, as every setting's does.
     for (const char* variable : REGLAGES) {
         SCOPED_TRACE(variable);

@@ -93,6 +93,19 @@ def lignes(*textes):
 PUCE = "the NMC9346 (64 registers)"
 
 
+def sans_ewds(registre=None):
+    """How a run that could not send EWDS leaves the chip: powered and
+    write-enabled on a fixed supply; otherwise cut during the cycle of that
+    register (None: of the whole chip's ERAL)."""
+    if PAR_USB:
+        return "; EWDS could not be sent: the chip is left powered and write-enabled"
+    if registre is None:
+        return "; EWDS could not be sent; the chip is unpowered, its supply cut during the cycle: every register " \
+               "may hold a partial value"
+    return f"; EWDS could not be sent; the chip is unpowered, its supply cut during the cycle of register " \
+           f"{registre}: register {registre} may hold a partial value"
+
+
 def presente_write(b):
     """A chip in the socket: write, and what it leaves."""
     b.poser(VIERGE_BIN)
@@ -109,7 +122,9 @@ def presente_write(b):
     verifier(b.contenu() == MOTIF_BIN, "write: the chip does not hold the file")
     instructions = b.instructions()
     # What the chip holds is read first: a blank chip differs everywhere.
-    verifier(instructions == ["READ"] * 65 + ["EWEN"] + ["WRITE"] * 64 + ["READ"] * 64 + ["EWDS"],
+    # Register 0 of the file is $0000: its read-back is low at every sample,
+    # and a walk (one READ more) tells the chip from DO held low.
+    verifier(instructions == ["READ"] * 65 + ["EWEN"] + ["WRITE"] * 64 + ["READ"] * 65 + ["EWDS"],
              f"write: instructions {instructions[:4]}...{instructions[-3:]}")
     verifier(b.alimentation_finale() == "0", "write: the supply is left on")
 
@@ -209,7 +224,8 @@ def presente_erase(b):
                                f"erased {PUCE}: every register is $FFFF" + FIN),
              f"erase: stderr {erreurs!r}")
     verifier(b.contenu() == VIERGE_BIN, "erase: the chip is not blank")
-    verifier(b.instructions() == ["READ", "EWEN", "ERAL", "EWDS"] + ["READ"] * 64,
+    # The check's READ of register 0, $0000, low throughout: a walk follows.
+    verifier(b.instructions() == ["READ", "READ", "EWEN", "ERAL", "EWDS"] + ["READ"] * 64,
              f"erase: instructions {b.instructions()[:6]}")
     verifier(b.alimentation_finale() == "0", "erase: the supply is left on")
 
@@ -238,11 +254,14 @@ def occupee(b):
     b.reglages["EEPROM9X46_SIM_CYCLE_US"] = "30000"
     b.poser(b"\x12\x34" * 64)
     b.fichier("motif.txt", texte(MOTIF))
-    for arguments, derniere, dit in ((("write", "motif.txt"), "WRITE", "0 of the 64 registers written from motif.txt (txt)"),
-                                     (("erase",), "ERAL", "after the erase")):
+    # The register in flight counts as sent; no EWDS, and the supply cut
+    # during its cycle is said.
+    for arguments, derniere, dit in ((("write", "motif.txt"), "WRITE",
+                                      ": 1 of the 64 registers sent from motif.txt (txt)" + sans_ewds(0)),
+                                     (("erase",), "ERAL", " after the erase" + sans_ewds())):
         statut, sortie, erreurs = b.lancer(*arguments)
         verifier(statut == 1, f"{arguments[0]} on a busy chip: status {statut}")
-        verifier(f"{PUCE} is still busy 25 ms after a programming instruction" in erreurs and dit in erreurs,
+        verifier(erreurs.endswith(f"{PUCE} is still busy 25 ms after a programming instruction{dit}\n"),
                  f"{arguments[0]} on a busy chip: {erreurs!r}")
         # The supply still goes off, as after every command: the bench sees it cut the cycle.
         vues = [i for i in b.instructions() if i != "fault:"]
@@ -277,6 +296,44 @@ def absente(b):
     statut, _, _ = b.lancer("read", "bon.bin", puce="none")
     with open(b.fichier("bon.bin"), "rb") as f:
         verifier(statut == 1 and f.read() == MOTIF_BIN, "read on an empty socket replaced a dump")
+
+
+def tiree_bas(b):
+    """A board that pulls DO down: an empty socket reads low throughout,
+    and every command, detect too, says there is no answer, with 1, naming
+    DO held low; a chip there, even one whose register 0 is $0000, is read,
+    verified and written as on a board that pulls DO up."""
+    b.reglages["EEPROM9X46_SIM_DO_PULL"] = "down"
+    b.fichier("motif.txt", texte(MOTIF))
+    for arguments, suite in [
+            (["read", "vide.bin"], ": vide.bin (bin, high byte first) not written"),
+            (["write", "motif.txt"], ": nothing written"),
+            (["verify", "motif.txt"], ": nothing compared"),
+            (["blank"], ": nothing compared"),
+            (["erase"], ": nothing erased"),
+            (["fill", "0"], ": nothing written")]:
+        statut, sortie, erreurs = b.lancer(*arguments, puce="none")
+        quoi = f"{arguments[0]} on an empty socket, DO pulled down"
+        verifier((statut, sortie) == (1, ""), f"{quoi}: status {statut}, stdout {sortie!r}")
+        verifier(erreurs.endswith(lignes(
+            f"{PUCE} does not answer (DO stuck low: check the clip, the supply, a pull-up on DO)" + suite
+            + "; if a chip is in the socket, check the type (-c) and --org, or run detect")),
+            f"{quoi}: stderr {erreurs!r}")
+    verifier(not os.path.exists(b.fichier("vide.bin")), "read on an empty socket, DO pulled down, wrote its file")
+    statut, sortie, erreurs = b.lancer("detect", puce="none")
+    verifier(statut == 1 and sortie == "" and "no chip answers" in erreurs,
+             f"detect on an empty socket, DO pulled down: {statut} {sortie!r} {erreurs!r}")
+
+    # A chip in the socket: register 0 of MOTIF is $0000.
+    b.poser(VIERGE_BIN)
+    statut, _, erreurs = b.lancer("-q", "write", "motif.txt")
+    verifier((statut, erreurs) == (0, ""), f"write, DO pulled down: {statut} {erreurs!r}")
+    verifier(b.contenu() == MOTIF_BIN, "write, DO pulled down: the chip does not hold the file")
+    statut, _, erreurs = b.lancer("-q", "read", "copie.bin")
+    with open(b.fichier("copie.bin"), "rb") as f:
+        verifier((statut, erreurs, f.read()) == (0, "", MOTIF_BIN), f"read, DO pulled down: {statut} {erreurs!r}")
+    statut, sortie, erreurs = b.lancer("detect")
+    verifier(statut == 0 and sortie.startswith("address bits: 6 "), f"detect, DO pulled down: {statut} {sortie!r}")
 
 
 def refusee(b):
@@ -541,12 +598,30 @@ def sans_statut(b):
     verifier(statut == 1, f"no status, 10 ms: status {statut}")
     verifier(erreurs.endswith(lignes(
         f"{PUCE} shows no ready status and was still busy after 10 ms: give its write cycle with "
-        f"--cycle-ms: 0 of the 64 registers written from motif.txt (txt){HORS}")),
+        f"--cycle-ms: 1 of the 64 registers written from motif.txt (txt){FIN}")),
         f"no status, 10 ms: {erreurs!r}")
     verifier(b.contenu() == MOTIF_BIN[:2] + VIERGE_BIN[2:], "no status, 10 ms: not register 0 alone")
+    # Its cycle over when it answered: EWDS reaches it.
+    verifier(b.instructions()[-1] == "EWDS", f"no status, 10 ms: ends with {b.instructions()[-3:]}")
     statut, _, erreurs = b.lancer("--cycle-ms", "15", "write", "motif.txt")
     verifier(statut == 0, f"--cycle-ms 15: status {statut}, {erreurs!r}")
     verifier(b.contenu() == MOTIF_BIN, "--cycle-ms 15: the chip is not the file")
+    # A 30 ms chip: still silent at 25 ms, its cycle cut by the supply.
+    b.reglages["EEPROM9X46_SIM_CYCLE_US"] = "30000"
+    b.poser(VIERGE_BIN)
+    statut, _, erreurs = b.lancer("write", "motif.txt")
+    verifier(statut == 1 and erreurs.endswith(lignes(
+        f"{PUCE} stopped answering after a programming instruction (taken out, its supply lost, or a chip without "
+        "ready status still in its cycle: give its write cycle with --cycle-ms): 1 of the 64 registers sent from "
+        "motif.txt (txt)" + sans_ewds(0))), f"no status, 30 ms: {statut} {erreurs!r}")
+    verifier("EWDS" not in b.instructions(), f"no status, 30 ms: {b.instructions()[-3:]}")
+    statut, _, erreurs = b.lancer("erase")
+    verifier(statut == 1 and erreurs.endswith(lignes(
+        f"{PUCE} stopped answering after a programming instruction (taken out, its supply lost, or a chip without "
+        "ready status still in its cycle: give its write cycle with --cycle-ms): the ERAL sent" + sans_ewds())),
+        f"erase, no status, 30 ms: {statut} {erreurs!r}")
+    verifier("EWDS" not in b.instructions(), f"erase, no status, 30 ms: {b.instructions()[-3:]}")
+    b.reglages["EEPROM9X46_SIM_CYCLE_US"] = "15000"
     for valeur in ("0", "26", "1.5", "-3", ""):
         statut, _, erreurs = b.lancer("--cycle-ms", valeur, "blank")
         verifier(statut == 2 and erreurs == lignes(
@@ -595,10 +670,10 @@ def instable(b):
     instable = "unstable read: %s between two passes; check the clip, the wiring and the supply; lu.bin " \
         "(bin, high byte first) not written" + HORS
     for reglage, passes, attendu, derniere in [
-            ("500", [], "register 26: $1A1A, then $121A\n", instable % "1 register differs"),
+            ("500", [], "register 24: $1818, then $1018\n", instable % "1 register differs"),
             ("100", [], "".join("register %s, then %s\n" % c for c in [
-                ("06: $0606", "$0406"), ("23: $1617", "$1717"), ("26: $1A1A", "$121A"), ("39: $2726", "$2727"),
-                ("42: $2A2A", "$2A28"), ("54: $3626", "$3636"), ("56: $3838", "$3818")]),
+                ("03: $0303", "$0203"), ("22: $1612", "$1616"), ("24: $1818", "$1018"), ("39: $2527", "$2727"),
+                ("41: $2929", "$2129"), ("54: $1636", "$3636"), ("55: $3737", "$3537")]),
              instable % "7 registers differ")]:
         b.reglages = {"EEPROM9X46_SIM_FLAKY": reglage}
         statut, sortie, erreurs = b.lancer("read", *passes, "lu.bin")
@@ -790,7 +865,7 @@ def main():
     parties = [presente_write, presente_read, presente_verify, presente_blank, presente_erase,
                differente, occupee, absente, refusee, conversion, interrompue, signal_ignore,
                sortie_perdue, octets_inverses, tuee, sans_statut, sur_terminal, signal_lecture,
-               signal_ecriture, instable, sans_image]
+               signal_ecriture, instable, sans_image, tiree_bas]
     return executer({p.__name__: p for p in parties}, Banc, "commands")
 
 

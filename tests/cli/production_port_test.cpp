@@ -57,13 +57,16 @@ TEST(ProductionPort, UnePuceQueLePortLaisseEstEchoueeAuJournal) {
         std::string appel;    // the call that fails
         std::string suivant;  // the summary's next serial
     };
-    // SetPort is 2 line calls, the supply 1, the type's check (a READ) 97;
-    // the chip, every register 0000, is looked at once by the poll, then
-    // worked on: its type checked again, each register read, then EWEN (32)
-    // and the WRITE of register 0 (80).
-    const int lecture = 97, avant_ecriture = 2 + 1 + lecture + lecture + 64 * lecture + 32;
+    // SetPort is 2 line calls, the supply 1, the type's check (a READ) 97,
+    // and, as the READ is low throughout, the walk that tells a chip of
+    // zeros from DO held low, 86; the chip, every register 0000, is looked
+    // at once by the poll, then worked on: its type checked again, each
+    // register read (the first READ with its walk), then EWEN (32) and the
+    // WRITE of register 0 (80).
+    const int lecture = 97, marche = 86, controle = lecture + marche;
+    const int avant_ecriture = 2 + 1 + controle + controle + 64 * lecture + marche + 32;
     const std::vector<Cas> cas = {
-        {2 + 1 + lecture + 40, {}, "PPWDATA", "7"},  // in the type's check of the chip in hand
+        {2 + 1 + controle + 40, {}, "PPWDATA", "7"},  // in the type's check of the chip in hand
         {avant_ecriture + 40, {}, "PPWDATA", "7"},   // once its registers are read, in what programs
         {avant_ecriture + 40, {"--skip-failed"}, "PPWDATA", "8"},
     };
@@ -71,6 +74,7 @@ TEST(ProductionPort, UnePuceQueLePortLaisseEstEchoueeAuJournal) {
         std::remove(journal.c_str());
         faux_systeme::Reglages r;
         r.etat = 0x00;       // a chip that answers, every register 0000
+        r.horloges_haut = 10;  // DO high until the dummy bit, as a chip drives it
         r.etat_pret = 0x08;  // ready at once
         r.errno_lignes = EIO;
         r.appels_reussis = c.reussis;

@@ -164,7 +164,10 @@ TEST_F(Adaptateur, ASequentialReadIsOneReadInRunsOfRegisters) {
 
 TEST_F(Adaptateur, AnNmcPartReadsEachRegisterWithItsOwnRead) {
     ChoisirType9x46(TYPES9x46[1]);  // the NMC9306
+    // Every register reads $0001: DO low at each sample but the last
+    // (a READ whose every sample is low would get a walk).
     niveaux.assign(16 * 17, 0);
+    for (size_t i = 16; i < niveaux.size(); i += 17) niveaux[i] = 1;
     static uint16_t tampon[16];
     EXPECT_EQ(LireAvecPresence(tampon, 16).resultat, RESULTAT_FAIT);
     ASSERT_EQ(appels.size(), 16u);

@@ -198,10 +198,13 @@ TEST_F(Attente, AChipThatNeverEndsStopsTheRunAfter25ms) {
         const char* nom;
         Bilan9x46 (*lancer)(const uint16_t* image, uint16_t* relu);
         uint8_t code;
+        uint16_t faits;  // registers counted: the one whose cycle began (none for ERAL)
+        int suspens;     // CycleEnSuspens9x46 after
     } cas[] = {
-        {"P", [](const uint16_t* i, uint16_t* r) { return ProgrammerEtVerifier(i, 64, r, nullptr); }, 0x40},
-        {"E", [](const uint16_t*, uint16_t* r) { return EffacerEtVerifier(64, r, nullptr); }, 0x20},
-        {"Z", [](const uint16_t*, uint16_t* r) { return EffacerCaseEtVerifier(7, 64, r, nullptr); }, 0xC7},
+        {"P", [](const uint16_t* i, uint16_t* r) { return ProgrammerEtVerifier(i, 64, r, nullptr); }, 0x40, 1, 0},
+        {"E", [](const uint16_t*, uint16_t* r) { return EffacerEtVerifier(64, r, nullptr); }, 0x20, 0,
+         CYCLE_TOUT9x46},
+        {"Z", [](const uint16_t*, uint16_t* r) { return EffacerCaseEtVerifier(7, 64, r, nullptr); }, 0xC7, 1, 7},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -209,7 +212,9 @@ TEST_F(Attente, AChipThatNeverEndsStopsTheRunAfter25ms) {
         faux_port::statut([](int) -> uint8_t { return OCCUPEE; });
         const Bilan9x46 bilan = c.lancer(image, relu);
         EXPECT_EQ(bilan.resultat, RESULTAT_OCCUPEE);
-        EXPECT_EQ(bilan.nb_faits, 0);
+        // The frame reached the chip: its cycle began, the register is sent.
+        EXPECT_EQ(bilan.nb_faits, c.faits);
+        EXPECT_EQ(CycleEnSuspens9x46(), c.suspens);
         std::vector<faux_port::Trame> trames = faux_port::trames();
         ASSERT_EQ(trames.size(), 1u);
         EXPECT_EQ(trames[0].code, c.code);
@@ -225,7 +230,8 @@ TEST_F(Attente, AChipThatNeverEndsStopsTheRunAfter25ms) {
 }
 
 // P: a chip that finishes each register, then one that stays busy at the
-// third: two registers done, and the third's frame is the last one.
+// third: three registers sent, the third's cycle begun, and its frame the
+// last one.
 TEST_F(Attente, ProgramStopsAtTheRegisterThatDoesNotEnd) {
     uint16_t image[16], relu[16];
     for (int r = 0; r < 16; r++) image[r] = static_cast<uint16_t>(0x2200 + r);
@@ -239,7 +245,8 @@ TEST_F(Attente, ProgramStopsAtTheRegisterThatDoesNotEnd) {
     });
     const Bilan9x46 bilan = ProgrammerEtVerifier(image, 16, relu, nullptr);
     EXPECT_EQ(bilan.resultat, RESULTAT_OCCUPEE);
-    EXPECT_EQ(bilan.nb_faits, 2);
+    EXPECT_EQ(bilan.nb_faits, 3);
+    EXPECT_EQ(CycleEnSuspens9x46(), 2);
     std::vector<faux_port::Trame> trames = faux_port::trames();
     ASSERT_EQ(trames.size(), 3u);
     for (int r = 0; r < 3; r++) {

@@ -86,7 +86,9 @@ TEST_F(Resultats, SansPuceChaqueOperationLeDitEtLitCeQueDOMontre) {
     faux_port::effacer_journal();
     const Bilan9x46 p = ProgrammerEtVerifier(image, 16, relu, differe);
     EXPECT_EQ(p.resultat, RESULTAT_SANS_REPONSE);
-    EXPECT_EQ(p.nb_faits, 0);
+    // Its frame went out: counted as sent, its cycle maybe running.
+    EXPECT_EQ(p.nb_faits, 1);
+    EXPECT_EQ(CycleEnSuspens9x46(), 0);
     EXPECT_EQ(p.nb_differences, 0);
     EXPECT_EQ(codes_envoyes(), (std::vector<uint8_t>{0x40, 0x80, 0x80}));
     EXPECT_EQ(horloge_virtuelle::attentes(), (std::vector<uint16_t>{10, 10}));
@@ -151,11 +153,14 @@ TEST_F(Resultats, UnePuceSansStatutEstRelueApresSonAttente) {
     EXPECT_EQ(horloge_virtuelle::attentes(), (std::vector<uint16_t>{10, 10}));
 
     SetUp();
-    // The first READ floats high (ignored by a busy chip), then answers.
-    faux_port::etat([](int lecture) -> uint8_t { return lecture < 17 ? 0xFF : 0x00; });
+    // The first READ floats high (ignored by a busy chip), then answers
+    // $0001, what register 0 was sent.
+    faux_port::etat([](int lecture) -> uint8_t { return lecture < 17 ? 0xFF : lecture % 17 == 16 ? 0x08 : 0x00; });
     b = ProgrammerEtVerifier(image, 2, relu, differe);
     EXPECT_EQ(b.resultat, RESULTAT_OCCUPEE_SANS_STATUT);
-    EXPECT_EQ(b.nb_faits, 0);
+    // Its cycle ended late: register 0 is written, and no cycle runs.
+    EXPECT_EQ(b.nb_faits, 1);
+    EXPECT_EQ(CycleEnSuspens9x46(), -1);
     EXPECT_EQ(codes_envoyes(), (std::vector<uint8_t>{0x40, 0x80, 0x80}));
     EXPECT_EQ(horloge_virtuelle::attentes(), (std::vector<uint16_t>{10, 10}));
 }
@@ -215,7 +220,7 @@ TEST_F(Resultats, UnSignalArreteLaProgrammationEntreDeuxRegistres) {
         SetUp();
         // A chip without status that takes each value: each register's
         // fixed wait, then its READ.
-        puce_qui_repond({0x0000});
+        puce_qui_repond({0x1234});
         int attentes = 0;
         horloge_virtuelle::sur_attente([&](uint16_t) {
             if (++attentes == 3 && !pendant_la_trame) noter_signal_de_fin(SIGTERM);
@@ -231,7 +236,8 @@ TEST_F(Resultats, UnSignalArreteLaProgrammationEntreDeuxRegistres) {
             if (cs && !(valeur & 0x04) && horloge && ++fins == 5 && pendant_la_trame) noter_signal_de_fin(SIGTERM);
             cs = valeur & 0x04;
         });
-        const uint16_t image[64] = {};
+        uint16_t image[64];
+        for (uint16_t& v : image) v = 0x1234;
         const Bilan9x46 b = ProgrammerEtVerifier(image, 64, relu, differe);
         EXPECT_EQ(b.resultat, RESULTAT_INTERROMPU) << pendant_la_trame;
         EXPECT_EQ(b.nb_faits, 3) << pendant_la_trame;

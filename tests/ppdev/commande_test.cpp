@@ -98,6 +98,7 @@ protected:
 TEST_F(Commande, WriteOnTheDeviceNamedByPortFromPowerUpToRelease) {
     faux_systeme::Reglages r;
     r.etat = 0x00;  // DO low: the dummy bit answers, every register reads 0000
+    r.horloges_haut = 10;  // DO high until the dummy bit, as a chip drives it
     r.etat_pret = 0x08;  // and a chip that shows no busy status: ready at once
     monter(r, {{0, A_0x378}, {1, A_0xD010}});
     char modele[] = "/tmp/eeprom9x46-zeros-XXXXXX";
@@ -123,7 +124,9 @@ TEST_F(Commande, WriteOnTheDeviceNamedByPortFromPowerUpToRelease) {
     EXPECT_EQ(std::vector<std::string>(journal.end() - 3, journal.end()),
               (std::vector<std::string>{"PPWDATA 0x00", "PPRELEASE", "close 3"}));
 
-    std::vector<std::string> attendu = {"READ 00", "EWEN"};
+    // Each READ of a register of zeros is low at every sample: a walk of
+    // the address bits (a READ of register 0) tells the chip from DO held low.
+    std::vector<std::string> attendu = {"READ 00", "READ 00", "EWEN"};
     char t[32];
     // This device shows no ready status: each WRITE has its fixed wait and
     // a READ of the register that says the cycle is over.
@@ -132,10 +135,12 @@ TEST_F(Commande, WriteOnTheDeviceNamedByPortFromPowerUpToRelease) {
         attendu.push_back(t);
         std::snprintf(t, sizeof t, "READ %02X", a);
         attendu.push_back(t);
+        attendu.push_back("READ 00");
     }
     for (int a = 0; a < 64; a++) {
         std::snprintf(t, sizeof t, "READ %02X", a);
         attendu.push_back(t);
+        if (a == 0) attendu.push_back("READ 00");
     }
     attendu.push_back("EWDS");
     EXPECT_EQ(trames(journal), attendu);
@@ -188,24 +193,27 @@ TEST_F(Commande, APortThatFailsIsSaidWithItsReason) {
     // SetPort is 2 line calls, the supply 1, a READ 97 (80 writes, 17 status
     // reads), EWEN 32; a WRITE is 80, its look at the ready status 3 and,
     // this chip being ready at once (no status shown), the READ after its
-    // fixed wait 97.
-    const int avant_write = 2 + 1 + 97 + 32;
+    // fixed wait 97. Each READ here is low at every sample, which the walk
+    // that follows it (86: 49 writes, 6 address bits of 4) tells from DO
+    // held low, for the check's READ and each READ after a fixed wait.
+    const int avant_write = 2 + 1 + 97 + 86 + 32;
     const std::string fin = "; the chip's supply and write state are unknown\n";
     const std::vector<Cas> cas = {
         {{"-f", "bin", "write", fichier}, 0,
          "eeprom9x46: the port failed: PPWCONTROL: Input/output error; nothing written" + fin, 0},
         // In the middle of register 10's WRITE (--all: the chip already holds
         // the zeros, so only a write of every register sends WRITEs).
-        {{"-f", "bin", "--all", "write", fichier}, avant_write + 10 * (83 + 97) + 40,
+        {{"-f", "bin", "--all", "write", fichier}, avant_write + 10 * (83 + 97 + 86) + 40,
          "eeprom9x46: the port failed: PPWDATA: Input/output error; 10 of the 64 registers sent from " +
              fichier + " (bin, high byte first)" + fin,
          10},
         // At the look after register 0: the chip would seem ready at once.
+        // Its WRITE went out whole: counted as sent.
         {{"-f", "bin", "--all", "write", fichier}, avant_write + 80 + 1,
-         "eeprom9x46: the port failed: PPRSTATUS: Input/output error; 0 of the 64 registers sent from " +
+         "eeprom9x46: the port failed: PPRSTATUS: Input/output error; 1 of the 64 registers sent from " +
              fichier + " (bin, high byte first)" + fin,
          1},
-        {{"read", sortie}, 3 + 97 * 5 + 31,  // the dummy bit of register 5
+        {{"read", sortie}, 3 + 97 + 86 + 97 * 4 + 31,  // the dummy bit of register 5, after register 0's walk
          "eeprom9x46: the port failed: PPRSTATUS: Input/output error; " + sortie + " (txt) not written" + fin, 0},
         {{"verify", "-f", "bin", fichier}, 0,
          "eeprom9x46: the port failed: PPWCONTROL: Input/output error; nothing compared" + fin, 0},
@@ -214,6 +222,7 @@ TEST_F(Commande, APortThatFailsIsSaidWithItsReason) {
     for (const Cas& c : cas) {
         faux_systeme::Reglages r;
         r.etat = 0x00;       // a chip that answers, every register 0000
+        r.horloges_haut = 10;  // DO high until the dummy bit
         r.etat_pret = 0x08;  // ready at once
         r.errno_lignes = EIO;
         r.appels_reussis = c.reussis;
@@ -237,6 +246,7 @@ TEST_F(Commande, APortThatFailsIsSaidWithItsReason) {
 TEST_F(Commande, ReadAtTheThirdPrinterBaseReachesThatPort) {
     faux_systeme::Reglages r;
     r.etat = 0x00;  // every register reads 0000
+    r.horloges_haut = 10;  // DO high until the dummy bit
     monter(r, {});  // no parport listed
     fichier = "/tmp/eeprom9x46-3bc-" + std::to_string(getpid()) + ".txt";
     testing::internal::CaptureStderr();
@@ -244,11 +254,14 @@ TEST_F(Commande, ReadAtTheThirdPrinterBaseReachesThatPort) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     std::vector<std::string> attendu;
     char t[16];
-    // read's two passes, compared before the file is written.
+    // read's two passes, compared before the file is written, each READ of
+    // register 0 low throughout followed by the walk that tells it from DO
+    // held low.
     for (int passe = 0; passe < 2; passe++)
         for (int a = 0; a < 64; a++) {
             std::snprintf(t, sizeof t, "READ %02X", a);
             attendu.push_back(t);
+            if (a == 0) attendu.push_back("READ 00");
         }
     EXPECT_EQ(trames(faux_systeme::journal(), "outb 0x3BC "), attendu);
     for (const std::string& ligne : faux_systeme::journal())

@@ -41,6 +41,7 @@ int echouer(int e) {
 // The data register as last written, and whether SK has risen since CS did.
 uint8_t donnees = 0;
 bool horloge_depuis_cs = false;
+int horloges = 0;  // clocks since CS rose
 
 // The line calls made so far, and whether this one fails.
 int appels_lignes = 0;
@@ -59,6 +60,23 @@ int ouvrir(const char* chemin, int drapeaux) {
     return r.errno_ouvrir ? echouer(r.errno_ouvrir) : 3;
 }
 
+// The lines as the data register holds them, for the chip's DO.
+void suivre_lignes(uint8_t octet) {
+    if (!(donnees & parallele::BIT_CS) && (octet & parallele::BIT_CS)) horloge_depuis_cs = false, horloges = 0;
+    if ((donnees & parallele::BIT_CS) && !(donnees & parallele::BIT_SK) && (octet & parallele::BIT_SK))
+        horloge_depuis_cs = true, horloges++;
+    donnees = octet;
+}
+
+// The status register: a chip's DO as its lines make it.
+uint8_t etat_puce() {
+    if (r.etat_pret >= 0 && (donnees & parallele::BIT_CS) && !horloge_depuis_cs)
+        return static_cast<uint8_t>(r.etat_pret);
+    if ((donnees & parallele::BIT_CS) && horloges < r.horloges_haut)
+        return static_cast<uint8_t>(r.etat | parallele::BIT_DO);
+    return r.etat;
+}
+
 int commande(int fd, unsigned long requete, void* argument) {
     const std::string sur = fd == 3 ? "" : " on fd " + std::to_string(fd);
     unsigned char* octet = static_cast<unsigned char*>(argument);
@@ -72,10 +90,7 @@ int commande(int fd, unsigned long requete, void* argument) {
         case PPRDATA: *octet = r.donnees_au_depart; noter("PPRDATA -> " + hex(*octet) + sur); return 0;
         case PPWDATA:
             if (ligne_en_echec("PPWDATA " + hex(*octet))) return -1;
-            if (!(donnees & parallele::BIT_CS) && (*octet & parallele::BIT_CS)) horloge_depuis_cs = false;
-            if ((donnees & parallele::BIT_CS) && !(donnees & parallele::BIT_SK) && (*octet & parallele::BIT_SK))
-                horloge_depuis_cs = true;
-            donnees = *octet;
+            suivre_lignes(*octet);
             noter("PPWDATA " + hex(*octet) + sur);
             return 0;
         case PPWCONTROL:
@@ -83,9 +98,7 @@ int commande(int fd, unsigned long requete, void* argument) {
             noter("PPWCONTROL " + hex(*octet) + sur); return 0;
         case PPRSTATUS:
             if (ligne_en_echec("PPRSTATUS")) return -1;
-            *octet = r.etat_pret >= 0 && (donnees & parallele::BIT_CS) && !horloge_depuis_cs
-                         ? static_cast<uint8_t>(r.etat_pret)
-                         : r.etat;
+            *octet = etat_puce();
             noter("PPRSTATUS -> " + hex(*octet) + sur); return 0;
         case PPRCONTROL:
             if (ligne_en_echec("PPRCONTROL")) return -1;
@@ -120,12 +133,15 @@ int permission(unsigned long premier, unsigned long nombre, int permis) {
 }
 
 uint8_t entree(uint16_t adresse) {
-    const uint8_t v = (adresse & 3) == 0 ? r.donnees_au_depart : (adresse & 3) == 1 ? r.etat : 0;
+    const uint8_t v = (adresse & 3) == 0 ? r.donnees_au_depart : (adresse & 3) == 1 ? etat_puce() : 0;
     noter("inb " + hex(adresse) + " -> " + hex(v));
     return v;
 }
 
-void sortie(uint16_t adresse, uint8_t valeur) { noter("outb " + hex(adresse) + " " + hex(valeur)); }
+void sortie(uint16_t adresse, uint8_t valeur) {
+    if ((adresse & 3) == 0) suivre_lignes(valeur);
+    noter("outb " + hex(adresse) + " " + hex(valeur));
+}
 
 int64_t maintenant_ns() {
     if (r.horloge_reelle) return systeme::reel().maintenant_ns();

@@ -26,6 +26,10 @@ struct Reglages {
     // programming instruction when the link looks for the ready signal; -1:
     // etat there too.
     int etat_pret = -1;
+    // A chip that drives DO high from CS rising through this many clocks
+    // (10: the dummy pulse, start bit, opcode and 6 address bits), etat
+    // after; 0: etat throughout.
+    int horloges_haut = 0;
     // Once the port is taken, the line calls (PPWDATA, PPWCONTROL, PPRSTATUS,
     // PPRCONTROL) fail with this errno, from the one after the first
     // appels_reussis of them; 0: they never fail.

@@ -1,0 +1,119 @@
+// Whether a chip is there, whatever the board's pull on DO: each check the
+// commands rest on, against the bench's chip with DO pulled up or down, a
+// chip in the socket or none.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "link/link9x46.h"
+#include "modele/puce9x46.h"
+#include "pilote.h"
+
+namespace {
+
+const TypeMemoire9x46& type_nomme(const char* nom, uint8_t bits_donnees) {
+    for (int i = 0; i < NB_TYPES9x46; i++)
+        if (std::strcmp(TYPES9x46[i].nom, nom) == 0 && TYPES9x46[i].bits_donnees == bits_donnees) return TYPES9x46[i];
+    return TYPES9x46[0];
+}
+
+class Presence : public ::testing::Test {
+protected:
+    void SetUp() override { pilote::banc_neuf(); }
+    void TearDown() override {
+        modele::tirer_do(true);
+        ChoisirType9x46(TYPES9x46[0]);
+        ChoisirCycleFixe9x46(0);
+        pilote::banc_neuf();
+    }
+};
+
+// What each check says, by pull, socket and type: an empty socket is no
+// answer either way, DO held low named as such; a chip whose register 0 is
+// $0000 (low at every sample of its READ) answers either way.
+TEST_F(Presence, AnEmptySocketIsNoAnswerWhateverThePull) {
+    const struct {
+        const char* nom;
+        bool haut;             // the board's pull on DO
+        const char* type;      // the type the program is told
+        uint8_t bits_donnees;
+        bool puce;             // the socket holds a chip of that type, every register $0000
+        Resultat9x46 verdict;  // the type check's, and the read's
+        int largeur;           // the walk's (detect)
+        uint8_t basse;         // DO held low said
+    } cas[] = {
+        {"up, empty", true, "NMC9346", 16, false, RESULTAT_SANS_REPONSE, 0, 0},
+        {"down, empty", false, "NMC9346", 16, false, RESULTAT_SANS_REPONSE, 0, 1},
+        {"up, chip of zeros", true, "NMC9346", 16, true, RESULTAT_FAIT, 6, 0},
+        {"down, chip of zeros", false, "NMC9346", 16, true, RESULTAT_FAIT, 6, 0},
+        {"up, empty", true, "93C56", 16, false, RESULTAT_SANS_REPONSE, 0, 0},
+        {"down, empty", false, "93C56", 16, false, RESULTAT_SANS_REPONSE, 0, 1},
+        {"up, chip of zeros", true, "93C56", 16, true, RESULTAT_FAIT, 8, 0},
+        {"down, chip of zeros", false, "93C56", 16, true, RESULTAT_FAIT, 8, 0},
+        {"down, empty", false, "93C66", 8, false, RESULTAT_SANS_REPONSE, 0, 1},
+        {"down, chip of zeros", false, "93C66", 8, true, RESULTAT_FAIT, 9, 0},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(std::string(c.nom) + ", " + c.type + " x" + std::to_string(c.bits_donnees));
+        pilote::banc_neuf();
+        modele::tirer_do(c.haut);
+        const TypeMemoire9x46& type = type_nomme(c.type, c.bits_donnees);
+        ChoisirType9x46(type);
+        if (c.puce) {
+            banc::choisir_type(type);
+            for (int r = 0; r < type.nb_registres; r++) banc::ecrire_contenu(r, 0x0000);
+        } else {
+            banc::choisir_puce(banc::Puce::aucune);
+        }
+        SetPort(0x378);
+        AlimON();
+        const uint16_t nb = TypeCourant9x46().nb_registres;
+
+        const Bilan9x46 verification = VerifierType9x46();
+        EXPECT_EQ(verification.resultat, c.verdict) << "the type check";
+        EXPECT_EQ(DoBloqueeBasse9x46(), c.basse) << "the type check";
+
+        std::vector<uint16_t> lu(nb, 0x5555);
+        const Bilan9x46 lecture = LireAvecPresence(lu.data(), nb);
+        EXPECT_EQ(lecture.resultat, c.verdict) << "the read";
+        EXPECT_EQ(DoBloqueeBasse9x46(), c.basse) << "the read";
+        if (c.puce) EXPECT_EQ(lu, std::vector<uint16_t>(nb, 0x0000));
+
+        EXPECT_EQ(LargeurAdresse9x46(LARGEUR_MAX9x46), c.largeur) << "the walk";
+        EXPECT_EQ(DoBloqueeBasse9x46(), c.basse) << "the walk";
+
+        // The check that follows a chip's fixed wait: a chip of zeros
+        // answers, an empty socket never does.
+        uint16_t valeur = 0x5555;
+        ChoisirCycleFixe9x46(1);
+        EXPECT_EQ(VerifierApresAttenteFixe(0, &valeur), c.puce ? RESULTAT_FAIT : RESULTAT_SANS_REPONSE)
+            << "the check after the fixed wait";
+        ChoisirCycleFixe9x46(0);
+        AlimOFF();
+        EXPECT_TRUE(banc::defauts().empty()) << "the chip saw a fault";
+    }
+}
+
+// A chip of another width with DO pulled down is still told by its width,
+// not taken for DO held low: the NMC9346 in a 93C56's place.
+TEST_F(Presence, ANarrowerChipWithDOPulledDownIsAnotherType) {
+    for (const bool haut : {true, false}) {
+        SCOPED_TRACE(haut ? "up" : "down");
+        pilote::banc_neuf();
+        modele::tirer_do(haut);
+        banc::choisir_type(type_nomme("NMC9346", 16));
+        for (int r = 0; r < 64; r++) banc::ecrire_contenu(r, 0x0000);
+        ChoisirType9x46(type_nomme("93C56", 16));
+        SetPort(0x378);
+        AlimON();
+        const Bilan9x46 b = VerifierType9x46();
+        EXPECT_EQ(b.resultat, RESULTAT_AUTRE_TYPE);
+        EXPECT_EQ(b.largeur, 6);
+        EXPECT_EQ(DoBloqueeBasse9x46(), 0);
+        AlimOFF();
+    }
+}
+
+}  // namespace
