@@ -238,17 +238,23 @@ class FichierSurTerminal(unittest.TestCase):
 
     def test_lecture_seule_comme_utilisateur(self):
         avant = self.comme_utilisateur()
-        # A folder of root's, which the user may read but not write.
+        # A folder the user may read but not write: root's, or, when the
+        # tests run as the user, the user's own made read-only.
         self.ecrire("NMC9346.TXT", b"$1111\r\n")
-        banc = self.demarrer(avant=avant)
-        banc.ecrire("S")
-        self.message(banc, non_sauve("acc\u00e8s refus\u00e9"))
-        banc.ecrire("C")
-        self.message(banc, CHARGE)
-        self.assertEqual(banc.texte(3, 5, 27), "| $1111 $FFFF $FFFF $FFFF |")
-        self.assertEqual(self.lire("NMC9346.TXT"), b"$1111\r\n")
-        self.seuls(self.dossier, ["NMC9346.TXT"])
-        banc.fermer()
+        if not avant:
+            os.chmod(self.dossier, 0o555)
+        try:
+            banc = self.demarrer(avant=avant)
+            banc.ecrire("S")
+            self.message(banc, non_sauve("acc\u00e8s refus\u00e9"))
+            banc.ecrire("C")
+            self.message(banc, CHARGE)
+            self.assertEqual(banc.texte(3, 5, 27), "| $1111 $FFFF $FFFF $FFFF |")
+            self.assertEqual(self.lire("NMC9346.TXT"), b"$1111\r\n")
+            self.seuls(self.dossier, ["NMC9346.TXT"])
+            banc.fermer()
+        finally:
+            os.chmod(self.dossier, 0o755)
 
         # The user's own folder and file, the file made read-only.
         mien = self.chemin("mien")

@@ -206,6 +206,8 @@ TEST_F(Touches, SEtCCommeUtilisateurSansDroits) {
     chmod(".", 0755);
     ASSERT_TRUE(WIFEXITED(statut));
     EXPECT_EQ(WEXITSTATUS(statut), 0) << "1: the save's message, 2: the load's";
+    // Readable again, for a user's run, to be read back.
+    chmod("NMC9346.TXT", 0600);
     EXPECT_EQ(lire("NMC9346.TXT"), "$1111\r\n");
 }
 
