@@ -113,7 +113,8 @@ bool EnDefaut() {
 // P's run stopped by a failed port, once the check before it had passed: how
 // many registers the chip took before, the call and its reason below.
 bool EnDefautPendantProgrammation(const Bilan9x46& bilan) {
-    char appel[32] = "";
+    // Room for the longest call's name, a GPIO ioctl's (32 characters).
+    char appel[64] = "";
     const int erreur = PortEnDefaut9x46(appel, sizeof appel);
     if (!erreur) return false;
     // French takes the singular for 0 and 1.

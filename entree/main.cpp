@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
     terminal::rendre();
     // A port that failed is said once the screen is gone, as the command
     // line says it: the screen's own row went with it.
-    char appel[32] = "";
+    // Room for the longest call's name, a GPIO ioctl's (32 characters).
+    char appel[64] = "";
     const int erreur = PortEnDefaut9x46(appel, sizeof appel);
     if (erreur)
         std::fprintf(stderr, "%s: the port failed: %s: %s; the chip's supply and write state are unknown\n",

@@ -78,21 +78,29 @@ TEST_F(Programme, LeavesTheSupplyOnWhenQuittingAfterPowerUp) {
 // a run without a fault says nothing there and ends with 0.
 TEST_F(Programme, QuittingAfterAFailedPortNamesTheCallAndItsReasonOnStderr) {
     struct Cas {
-        bool defaut;
+        const char* appel;  // the call that fails, nullptr for none
+        int erreur_port;
         const char* erreur;
         int statut;
     };
     const Cas cas[] = {
-        {true, "essai9x46: the port failed: PPWDATA: Input/output error; the chip's supply and write state are unknown\n",
+        {"PPWDATA", EIO,
+         "essai9x46: the port failed: PPWDATA: Input/output error; the chip's supply and write state are unknown\n",
          1},
-        {false, "", 0},
+        // The longest name a call has, a GPIO ioctl's, whole.
+        {"GPIOHANDLE_SET_LINE_VALUES_IOCTL", EBUSY,
+         "essai9x46: the port failed: GPIOHANDLE_SET_LINE_VALUES_IOCTL: Device or resource busy; the chip's supply "
+         "and write state are unknown\n",
+         1},
+        {nullptr, 0, "", 0},
     };
     for (const Cas& c : cas) {
         SetUp();
         // The supply goes on; the next access fails.
-        const bool defaut = c.defaut;
-        faux_port::sur_ecriture([defaut](uint16_t adresse, uint8_t valeur) {
-            if (defaut && adresse == 0x378 && valeur == 0xF0) faux_port::defaillir(EIO, "PPWDATA");
+        const Cas cas_vu = c;
+        faux_port::sur_ecriture([cas_vu](uint16_t adresse, uint8_t valeur) {
+            if (cas_vu.appel && adresse == 0x378 && valeur == 0xF0)
+                faux_port::defaillir(cas_vu.erreur_port, cas_vu.appel);
         });
         faux_terminal::taper("1LQ");
         testing::internal::CaptureStderr();
