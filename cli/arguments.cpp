@@ -149,6 +149,13 @@ int aide() {
                   "\n"
                   "The manual: man %s\n",
                   programme::nom, programme::description, puces.c_str(), programme::nom);
+    // The adapters' options are for a program that reaches more than its
+    // one port: the bench takes none of them, and its help leaves them out.
+    if (!programme::adaptateurs[0] || !programme::adaptateurs[1]) {
+        char* debut = std::strstr(texte, "  -a, --adapter ");
+        char* fin = debut ? std::strstr(debut, "  --cycle-ms ") : nullptr;
+        if (fin) std::memmove(debut, fin, std::strlen(fin) + 1);
+    }
     return repondre(texte);
 }
 

@@ -3,11 +3,14 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
 
 #include "console9x46.h"
 #include "imagefile/fichier9x46.h"
 #include "platform/conio.h"
 #include "platform/interpreteur.h"
+#include "platform/signaux/signaux.h"
 
 namespace {
 
@@ -64,28 +67,93 @@ void ToucheCharger9x46() {
     ChargerEtAfficher(false);
 }
 
+namespace {
+
+// The editors M tries, in order: mailcap's edit; where it has no rule for a
+// text file (its status 3, as on a fresh Debian) or is missing, Debian's
+// sensible-editor; then what VISUAL and EDITOR name, when set. Each command
+// line is fixed, nothing from outside goes into it: the shell expands the
+// variable word by word (no globbing) and never evaluates it.
+struct Editeur {
+    const char* nom;       // as the message names it
+    const char* variable;  // the setting it needs, nullptr for none
+    const char* ligne;     // the command, the file after it
+};
+
+const Editeur EDITEURS[] = {
+    {"edit", nullptr, "edit "},
+    {"sensible-editor", nullptr, "sensible-editor "},
+    {"$VISUAL", "VISUAL", "set -f; exec $VISUAL "},
+    {"$EDITOR", "EDITOR", "set -f; exec $EDITOR "},
+};
+
+// mailcap's edit with no rule for the file's type.
+constexpr int EDIT_SANS_REGLE = 3;
+
+bool Definie(const char* variable) {
+    const char* v = std::getenv(variable);
+    return v && *v;
+}
+
+// The editor whose line was given last, the last one that ran (not one the
+// shell could not find), and how it ended.
+const Editeur* essaye = nullptr;
+const Editeur* lance = nullptr;
+int statut_lance = -1;
+char commande[64];
+
+// The next editor's line for executer_commandes, told how the one before
+// ended; nullptr once one has run to its verdict, or nothing can start.
+const char* EditeurSuivant(int statut) {
+    if (essaye) {
+        if (statut == -1) return nullptr;  // no process at all: no other would start
+        if (!WIFEXITED(statut) || WEXITSTATUS(statut) != 127) {
+            lance = essaye;
+            statut_lance = statut;
+            if (essaye != &EDITEURS[0] || !WIFEXITED(statut) || WEXITSTATUS(statut) != EDIT_SANS_REGLE)
+                return nullptr;
+        }
+    }
+    if (signal_de_fin()) return nullptr;  // the program is ending: no other editor
+    const Editeur* e = essaye ? essaye + 1 : EDITEURS;
+    while (e != std::end(EDITEURS) && e->variable && !Definie(e->variable)) e++;
+    if (e == std::end(EDITEURS)) return nullptr;
+    essaye = e;
+    snprintf(commande, sizeof commande, "%s%s", e->ligne, TypeCourant9x46().fichier);
+    return commande;
+}
+
+}  // namespace
+
 void ToucheModifier9x46() {
     if (!Confirmer9x46('M')) return;
     window(1, 1, 80, 25);
     textbackground(0);
     textcolor(7);
     clrscr();
-    // A fixed command line: nothing from outside goes into it. The file on
-    // disk tells what the editor did; the result only whether the command
-    // could run at all (no shell, or the shell's 127 for a command not found).
-    char commande[32];
-    snprintf(commande, sizeof commande, "edit %s", TypeCourant9x46().fichier);
-    int statut = executer_commande(commande);
-    bool introuvable = statut == -1 || (WIFEXITED(statut) && WEXITSTATUS(statut) == 127);
+    // The file on disk tells what the editor did; the result only whether
+    // the command could run at all (no shell, or the shell's 127 for a
+    // command not found, which passes to the next editor).
+    essaye = nullptr;
+    lance = nullptr;
+    statut_lance = -1;
+    executer_commandes(EditeurSuivant);
+    const int statut = statut_lance;
     Presentation9x46();
-    // An editor that ended with a failure of its own (mailcap's edit with no
-    // rule for the file ends with 3) leaves a file nobody vouched for: the
-    // image stays. A shell that a signal key typed in the editor ended is
-    // not the editor's verdict: the file is loaded as ever.
-    if (!introuvable && WIFEXITED(statut) && WEXITSTATUS(statut) != 0) {
+    // An editor that ended with a failure of its own leaves a file nobody
+    // vouched for: the image stays, and the screen says which editor it was
+    // and how to have another. A shell that a signal key typed in the editor
+    // ended is not the editor's verdict: the file is loaded as ever.
+    if (lance && WIFEXITED(statut) && WEXITSTATUS(statut) != 0) {
         AfficheBuffer9x46();
-        AfficheMessage9x46("Erreur : l'\202diteur a \202chou\202 (statut %i).", WEXITSTATUS(statut));
+        AfficheMessage9x46("Erreur : l'\202diteur %s a \202chou\202 (statut %i).", lance->nom, WEXITSTATUS(statut));
+        // mailcap's own editor is changed by an edit of one's own; every
+        // other one, edit without a rule included, by the settings.
+        if (lance == &EDITEURS[0] && WEXITSTATUS(statut) != EDIT_SANS_REGLE)
+            AfficheRaison9x46("Autre \202diteur : un script nomm\202 edit plus t\223t sur le PATH.");
+        else
+            AfficheRaison9x46("Autre \202diteur : export VISUAL=nano (ou EDITOR) avant de lancer.");
         return;
     }
-    ChargerEtAfficher(introuvable);
+    ChargerEtAfficher(lance == nullptr);
 }

@@ -110,6 +110,24 @@ bool EnDefaut() {
     return true;
 }
 
+// P's run stopped by a failed port, once the check before it had passed: how
+// many registers the chip took before, the call and its reason below.
+bool EnDefautPendantProgrammation(const Bilan9x46& bilan) {
+    // Room for the longest call's name, a GPIO ioctl's (32 characters).
+    char appel[64] = "";
+    const int erreur = PortEnDefaut9x46(appel, sizeof appel);
+    if (!erreur) return false;
+    // French takes the singular for 0 and 1.
+    if (bilan.nb_faits < 2)
+        AfficheMessage9x46("Erreur : port en d\202faut, %u case programm\202e sur %u.",
+                           static_cast<unsigned>(bilan.nb_faits), static_cast<unsigned>(NbRegistres()));
+    else
+        AfficheMessage9x46("Erreur : port en d\202faut, %u cases programm\202es sur %u.",
+                           static_cast<unsigned>(bilan.nb_faits), static_cast<unsigned>(NbRegistres()));
+    AfficheRaison9x46("%s : %s", appel, std::strerror(erreur));
+    return true;
+}
+
 // Whether what the run read back is the chip's, to go into the image.
 bool Relu(const Bilan9x46& bilan) {
     return bilan.resultat != RESULTAT_SANS_REPONSE && bilan.resultat != RESULTAT_OCCUPEE &&
@@ -284,7 +302,7 @@ void ToucheProgrammer9x46() {
     SuiviPour("V\202rification");
     const Bilan9x46 bilan = ProgrammerEtVerifier(buffer9x46, NbRegistres(), relu9x46, differe9x46);
     SansSuivi();
-    if (EnDefaut() || Interrompu(bilan)) return;
+    if (EnDefautPendantProgrammation(bilan) || Interrompu(bilan)) return;
     AfficheBuffer9x46();
     DireVerdict(bilan, "Erreur : 1 case non programm\202e (verrouill\202e ?).",
                 "Erreur : %u cases non programm\202es (verrouill\202e ?).", "M\202moire programm\202e...");

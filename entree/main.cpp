@@ -2,6 +2,7 @@
 // handle keys until Q or Esc, give the screen and the port back. The supply
 // is left as it is on the way out.
 #include <cstdio>
+#include <cstring>
 
 #include "cli/arguments.h"
 #include "cli/commandes.h"
@@ -9,6 +10,7 @@
 #include "link/link9x46.h"
 #include "platform/conio.h"
 #include "platform/disque/disque.h"
+#include "platform/programme.h"
 #include "platform/port.h"
 #include "platform/signaux/signaux.h"
 #include "platform/terminal/terminal.h"
@@ -62,7 +64,15 @@ int main(int argc, char** argv) {
     // The terminal first, so that what the port has to say is read after the
     // screen is gone.
     terminal::rendre();
+    // A port that failed is said once the screen is gone, as the command
+    // line says it: the screen's own row went with it.
+    // Room for the longest call's name, a GPIO ioctl's (32 characters).
+    char appel[64] = "";
+    const int erreur = PortEnDefaut9x46(appel, sizeof appel);
+    if (erreur)
+        std::fprintf(stderr, "%s: the port failed: %s: %s; the chip's supply and write state are unknown\n",
+                     programme::nom, appel, std::strerror(erreur));
     statut = FermerAdaptateur9x46();
     if (signal_de_fin()) return statut_de_fin();
-    return statut;
+    return erreur && statut == 0 ? 1 : statut;
 }

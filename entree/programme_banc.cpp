@@ -26,6 +26,8 @@ const std::string texte_description =
                    24) +
     "  EEPROM9X46_SIM_ORG    a 93Cx6's organisation: 16 (words, default) or 8\n"
     "  EEPROM9X46_SIM_IMAGE  a file that keeps the chip's content between sessions\n"
+    "  EEPROM9X46_SIM_CHIPS  a file of the chips put in the socket, one a line, the\n"
+    "                        next taken at each power-up (for produce --auto)\n"
     "  EEPROM9X46_SIM_TRACE  a file that receives a VCD waveform of the lines\n"
     "  EEPROM9X46_SIM_LOG    a file that receives a log of the chip's instructions\n"
     "  EEPROM9X46_SIM_CYCLE_US  the chip's programming cycle in microseconds:\n"

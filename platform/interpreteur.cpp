@@ -136,7 +136,7 @@ int lancer(const char* ligne) {
 
 void interpreteur_avant_exec(void (*f)()) { avant_exec = f; }
 
-int executer_commande(const char* ligne) {
+int executer_commandes(const char* (*suivante)(int statut)) {
     // As system() does for SIGTSTP, from before the terminal leaves its raw
     // mode to after it is back in it: while the terminal's line mode turns
     // Ctrl-Z into a signal, the stop is not the program's. SIGINT and SIGQUIT
@@ -149,12 +149,31 @@ int executer_commande(const char* ligne) {
     sigemptyset(&ignorer.sa_mask);
     sigaction(SIGTSTP, &ignorer, &ancien);
 
-    // The blank screen reaches the terminal before the command takes it over.
+    // The blank screen reaches the terminal before the command takes it over;
+    // the screen comes back once, after the last command.
     ecran::montrer();
     terminal::suspendre();
-    int resultat = lancer(ligne);
+    int resultat = -1;
+    for (const char* ligne = suivante(-1); ligne; ligne = suivante(resultat)) resultat = lancer(ligne);
     terminal::reprendre();
 
     sigaction(SIGTSTP, &ancien, nullptr);
     return resultat;
+}
+
+namespace {
+
+const char* ligne_unique = nullptr;
+
+const char* une_seule(int) {
+    const char* l = ligne_unique;
+    ligne_unique = nullptr;
+    return l;
+}
+
+}  // namespace
+
+int executer_commande(const char* ligne) {
+    ligne_unique = ligne;
+    return executer_commandes(une_seule);
 }

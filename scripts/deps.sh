@@ -1,5 +1,6 @@
 #!/bin/sh
 # Installs the Debian packages that are missing, through sudo when not root.
+# Not root and without sudo, it says what to install and ends with status 2.
 # Usage: scripts/deps.sh run|test
 set -eu
 
@@ -24,8 +25,16 @@ for p in $paquets; do
 done
 [ -z "$manquants" ] && exit 0
 
+# Not root and no sudo to become it: say what to install, and how.
+if [ "$(id -u)" -eq 0 ]; then
+    sudo=""
+elif command -v sudo >/dev/null 2>&1; then
+    sudo="sudo"
+else
+    echo "deps.sh: missing Debian packages:$manquants; sudo is not installed; to do: install sudo, or run as root: apt-get install$manquants" >&2
+    exit 2
+fi
 echo "Installing:$manquants"
-if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 $sudo apt-get update
 # shellcheck disable=SC2086
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends $manquants

@@ -3,7 +3,8 @@
 # keeps build/ and build-asan/ to itself), then starts the simulated bench in
 # this terminal, in the folder it was called from: relative settings and the
 # register files are read and written there, not in the tree. Arguments go
-# to the program.
+# to the program. With packages missing, not root and without sudo, it stops
+# where deps.sh does: what to install, status 2.
 set -eu
 arbre=$(cd "$(dirname "$0")/.." && pwd)
 (

@@ -1,6 +1,8 @@
 // The main screen and the program's run from start to quit.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "console_test.h"
 
 namespace {
@@ -69,6 +71,44 @@ TEST_F(Programme, LeavesTheSupplyOnWhenQuittingAfterPowerUp) {
     faux_terminal::taper("1Q");
     programme9x46();
     EXPECT_EQ(faux_port::registre(0x378), 0xF0);
+}
+
+// A port that failed while the screen ran is said on stderr once the screen
+// is gone, in the command line's words, and the program ends with status 1;
+// a run without a fault says nothing there and ends with 0.
+TEST_F(Programme, QuittingAfterAFailedPortNamesTheCallAndItsReasonOnStderr) {
+    struct Cas {
+        const char* appel;  // the call that fails, nullptr for none
+        int erreur_port;
+        const char* erreur;
+        int statut;
+    };
+    const Cas cas[] = {
+        {"PPWDATA", EIO,
+         "essai9x46: the port failed: PPWDATA: Input/output error; the chip's supply and write state are unknown\n",
+         1},
+        // The longest name a call has, a GPIO ioctl's, whole.
+        {"GPIOHANDLE_SET_LINE_VALUES_IOCTL", EBUSY,
+         "essai9x46: the port failed: GPIOHANDLE_SET_LINE_VALUES_IOCTL: Device or resource busy; the chip's supply "
+         "and write state are unknown\n",
+         1},
+        {nullptr, 0, "", 0},
+    };
+    for (const Cas& c : cas) {
+        SetUp();
+        // The supply goes on; the next access fails.
+        const Cas cas_vu = c;
+        faux_port::sur_ecriture([cas_vu](uint16_t adresse, uint8_t valeur) {
+            if (cas_vu.appel && adresse == 0x378 && valeur == 0xF0)
+                faux_port::defaillir(cas_vu.erreur_port, cas_vu.appel);
+        });
+        faux_terminal::taper("1LQ");
+        testing::internal::CaptureStderr();
+        const int statut = programme9x46();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.erreur);
+        EXPECT_EQ(statut, c.statut);
+        faux_port::sur_ecriture(nullptr);
+    }
 }
 
 TEST(Ecran, TTwiceSwitchesTheLayoutAndBackKeepingEveryValue) {

@@ -2,6 +2,8 @@
 // chip, in which order, and when each message appears.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "console_test.h"
 #include "link/link9x46.h"
 
@@ -527,6 +529,47 @@ TEST_F(Memoire, AnEmptySocketIsSaidBeforeAnythingProgramsIt) {
             if ((code & 0xC0) != 0x80) autres.push_back(code);
         EXPECT_EQ(autres, c.instruction < 0 ? std::vector<int>{} : std::vector<int>{c.instruction}) << c.touches;
         EXPECT_EQ(message(), ligne_message("Erreur : la m\202moire ne r\202pond pas (aliment\202e ?).")) << c.touches;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The port fails partway through P's run: the message counts the registers
+// the chip took before (the last WRITE sent had no end seen), the call and
+// its reason go below, and the image is kept. A fault in the read-back comes
+// after every register was taken.
+TEST_F(Memoire, ProgramStoppedByAFailedPortCountsTheRegistersProgrammed) {
+    struct Cas {
+        size_t trames;  // frames sent (the check's READ first) when the port fails
+        const char* texte;
+        const char* appel = "PPWDATA";
+    };
+    const Cas cas[] = {
+        {2, "Erreur : port en d\202faut, 0 case programm\202e sur 64."},
+        {3, "Erreur : port en d\202faut, 1 case programm\202e sur 64."},
+        {11, "Erreur : port en d\202faut, 9 cases programm\202es sur 64.", "GPIOHANDLE_SET_LINE_VALUES_IOCTL"},
+        {1 + 64 + 3, "Erreur : port en d\202faut, 64 cases programm\202es sur 64.", "USB transfer"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.texte);
+        SetUp();
+        for (int i = 0; i < 64; i++) buffer9x46[i] = static_cast<uint16_t>(0xC000 + i);
+        AfficheBuffer9x46();
+        faux_port::etat([](int n) { return etat_apres_verification(n, contenu_1000); });
+        const size_t apres = c.trames;
+        const char* const appel = c.appel;
+        faux_port::sur_ecriture([apres, appel](uint16_t, uint8_t) {
+            if (faux_port::trames().size() == apres) faux_port::defaillir(EIO, appel);
+        });
+        frapper("P");
+        faux_port::sur_ecriture(nullptr);
+        EXPECT_EQ(message(), ligne_message(c.texte));
+        EXPECT_EQ(lecture_ecran::texte(5, 24, 76), ligne_message(std::string(c.appel) + " : Input/output error"));
+        for (int i = 0; i < 64; i++) EXPECT_EQ(buffer9x46[i], 0xC000 + i) << "entry " << i;
+        EXPECT_EQ(lecture_ecran::texte(3, 5, 27), "| $C000 $C001 $C002 $C003 |");
+        faux_port::defaillir(0, nullptr);
     }
 }
 

@@ -203,6 +203,31 @@ class FichierSurTerminal(unittest.TestCase):
         banc.ecrire("T")
         banc.attendre_texte("|          $0E0E          |")
 
+    def test_m_edit_sans_regle_puis_sensible_editor(self):
+        # mailcap's edit with no rule for text files, as on a fresh Debian:
+        # its complaint and status 3; then sensible-editor gets the terminal,
+        # takes keys and writes the file, which is loaded.
+        bin_ = self.editeur(
+            'echo \'Error: no "edit" mailcap rules found for type "text/plain"\' >&2\n'
+            "exit 3\n")
+        sensible = os.path.join(bin_, "sensible-editor")
+        with open(sensible, "w") as f:
+            f.write('#!/bin/sh\nprintf "%s\\n" "$@" > args.txt\nprintf "EDIT> "\nread valeur\n'
+                    'printf "\\$%s\\r\\n" "$valeur" > "$1"\n')
+        os.chmod(sensible, 0o755)
+        self.ecrire("NMC9346.TXT", b"$1111\r\n")
+        banc = self.demarrer(bin_ + ":" + os.environ.get("PATH", "/usr/bin:/bin"))
+        banc.ecrire("m")
+        banc.attendre_texte("EDIT>")
+        self.assertNotIn("[Q] : Quitter...", banc.ecran())
+        self.assertEqual(self.lire("args.txt"), b"NMC9346.TXT\n")
+        banc.ecrire("abcd")
+        banc.taper("Enter")
+        self.message(banc, CHARGE)
+        self.ecran_principal(banc, " NMC 9346 -> 64 registres")
+        self.assertEqual(banc.texte(3, 5, 27), "| $ABCD $FFFF $FFFF $FFFF |")
+        self.assertEqual(banc.texte(5, 24, 76), " " * 76)
+
     def test_m_nmc9306(self):
         bin_ = self.editeur('printf "%s\\n" "$@" > args.txt\nprintf "\\$0606\\n" > "$1"\n')
         banc = self.demarrer(bin_ + ":" + os.environ.get("PATH", "/usr/bin:/bin"))
@@ -238,17 +263,23 @@ class FichierSurTerminal(unittest.TestCase):
 
     def test_lecture_seule_comme_utilisateur(self):
         avant = self.comme_utilisateur()
-        # A folder of root's, which the user may read but not write.
+        # A folder the user may read but not write: root's, or, when the
+        # tests run as the user, the user's own made read-only.
         self.ecrire("NMC9346.TXT", b"$1111\r\n")
-        banc = self.demarrer(avant=avant)
-        banc.ecrire("S")
-        self.message(banc, non_sauve("acc\u00e8s refus\u00e9"))
-        banc.ecrire("C")
-        self.message(banc, CHARGE)
-        self.assertEqual(banc.texte(3, 5, 27), "| $1111 $FFFF $FFFF $FFFF |")
-        self.assertEqual(self.lire("NMC9346.TXT"), b"$1111\r\n")
-        self.seuls(self.dossier, ["NMC9346.TXT"])
-        banc.fermer()
+        if not avant:
+            os.chmod(self.dossier, 0o555)
+        try:
+            banc = self.demarrer(avant=avant)
+            banc.ecrire("S")
+            self.message(banc, non_sauve("acc\u00e8s refus\u00e9"))
+            banc.ecrire("C")
+            self.message(banc, CHARGE)
+            self.assertEqual(banc.texte(3, 5, 27), "| $1111 $FFFF $FFFF $FFFF |")
+            self.assertEqual(self.lire("NMC9346.TXT"), b"$1111\r\n")
+            self.seuls(self.dossier, ["NMC9346.TXT"])
+            banc.fermer()
+        finally:
+            os.chmod(self.dossier, 0o755)
 
         # The user's own folder and file, the file made read-only.
         mien = self.chemin("mien")

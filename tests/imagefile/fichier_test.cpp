@@ -300,6 +300,8 @@ TEST_F(Fichier, PermissionsDUnUtilisateur) {
     });
     chmod(".", 0755);
     EXPECT_EQ(issue, 0);
+    // Readable again, for a user's run, to be read back.
+    chmod("NMC9346.TXT", 0600);
     EXPECT_EQ(lire("NMC9346.TXT"), "$1111\r\n");
     EXPECT_EQ(lire("NMC9306.TXT"), "$2222\r\n");
     EXPECT_EQ(contenu(), (std::set<std::string>{"NMC9306.TXT", "NMC9346.TXT"}));

@@ -7,7 +7,11 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/console9x46.h"
 #include "dossier_temporaire.h"
@@ -33,6 +37,12 @@ protected:
         DossierTemporaire::SetUp();
         const char* p = std::getenv("PATH");
         ancien_path = p ? p : "";
+        // M's editors after edit: none but those a test sets.
+        for (const char* v : {"VISUAL", "EDITOR"}) {
+            const char* ancienne = std::getenv(v);
+            anciennes[v] = ancienne ? std::optional<std::string>(ancienne) : std::nullopt;
+            unsetenv(v);
+        }
         ecran::reinitialiser();
         faux_terminal::reinitialiser();
         faux_port::reinitialiser();
@@ -48,8 +58,15 @@ protected:
     }
     void TearDown() override {
         setenv("PATH", ancien_path.c_str(), 1);
+        for (const auto& [v, valeur] : anciennes) {
+            if (valeur)
+                setenv(v.c_str(), valeur->c_str(), 1);
+            else
+                unsetenv(v.c_str());
+        }
         DossierTemporaire::TearDown();
     }
+    std::map<std::string, std::optional<std::string>> anciennes;
 
     static void taper(const std::string& touches) {
         faux_terminal::taper(touches);
@@ -189,6 +206,8 @@ TEST_F(Touches, SEtCCommeUtilisateurSansDroits) {
     chmod(".", 0755);
     ASSERT_TRUE(WIFEXITED(statut));
     EXPECT_EQ(WEXITSTATUS(statut), 0) << "1: the save's message, 2: the load's";
+    // Readable again, for a user's run, to be read back.
+    chmod("NMC9346.TXT", 0600);
     EXPECT_EQ(lire("NMC9346.TXT"), "$1111\r\n");
 }
 
@@ -340,7 +359,7 @@ TEST_F(Touches, MEditQuiEchoueGardeLImage) {
         taper("M");
         EXPECT_EQ(buffer9x46[0], 0x4242) << code;
         EXPECT_EQ(rangee(0), "| $4242 $FFFF $FFFF $FFFF |") << code;
-        EXPECT_EQ(message(), ligne_message("Erreur : l'\202diteur a \202chou\202 (statut " + std::to_string(code) + ").")) << code;
+        EXPECT_EQ(message(), ligne_message("Erreur : l'\202diteur edit a \202chou\202 (statut " + std::to_string(code) + ").")) << code;
     }
 }
 
@@ -369,6 +388,89 @@ TEST_F(Touches, MSansEditNiFichier) {
     ecran_principal(" NMC 9346 -> 64 registres");
     EXPECT_EQ(rangee(0), "| $FFFF $FFFF $0202 $FFFF |");
     EXPECT_EQ(message(), ligne_message("Erreur : commande edit introuvable."));
+}
+
+// After edit, where it has no rule for a text file (mailcap's status 3) or
+// is missing: sensible-editor, then VISUAL, then EDITOR, the first found;
+// each editor here records its name and arguments, and writes its value
+// into the file when it succeeds. The variables are split into words, never
+// run as shell text. An editor that fails is named, with how to have another
+// one on the row below; with none at all the old message stays.
+TEST_F(Touches, MApresEditSansRegleEssaieSensibleEditorPuisVisualPuisEditor) {
+    struct Editeur {
+        const char* nom;
+        int statut;
+        const char* valeur;  // what it writes into the file when it succeeds
+    };
+    struct Cas {
+        const char* nom;
+        std::vector<Editeur> editeurs;  // the only commands on the PATH
+        const char* visual;             // nullptr: unset
+        const char* editor;
+        const char* appels;             // what the editors recorded, in order
+        uint16_t registre0;             // the image's register 0 afterwards
+        const char* message;
+        const char* raison;             // row 24
+    };
+    const char* const VISUAL_CONSEIL = "Autre \202diteur : export VISUAL=nano (ou EDITOR) avant de lancer.";
+    const Cas cas[] = {
+        {"edit without a rule, then sensible-editor",
+         {{"edit", 3, "$0303"}, {"sensible-editor", 0, "$0202"}}, nullptr, nullptr,
+         "edit NMC9346.TXT\nsensible-editor NMC9346.TXT\n", 0x0202, "Buffer charg\202...", ""},
+        {"edit without a rule, no sensible-editor: VISUAL before EDITOR, with its words",
+         {{"edit", 3, "$0303"}, {"visuel", 0, "$0404"}, {"autre", 0, "$0505"}}, "visuel -x", "autre",
+         "edit NMC9346.TXT\nvisuel -x NMC9346.TXT\n", 0x0404, "Buffer charg\202...", ""},
+        {"no edit, no sensible-editor, VISUAL not found: EDITOR", {{"autre", 0, "$0505"}}, "absent", "autre",
+         "autre NMC9346.TXT\n", 0x0505, "Buffer charg\202...", ""},
+        {"VISUAL is words, not shell text", {{"visuel", 0, "$0404"}}, "visuel ; touch pirate *", nullptr,
+         "visuel ; touch pirate * NMC9346.TXT\n", 0x0404, "Buffer charg\202...", ""},
+        {"sensible-editor fails", {{"edit", 3, "$0303"}, {"sensible-editor", 2, "$0202"}}, nullptr, nullptr,
+         "edit NMC9346.TXT\nsensible-editor NMC9346.TXT\n", 0x4242,
+         "Erreur : l'\202diteur sensible-editor a \202chou\202 (statut 2).", VISUAL_CONSEIL},
+        {"EDITOR fails", {{"autre", 1, "$0505"}}, nullptr, "autre", "autre NMC9346.TXT\n", 0x4242,
+         "Erreur : l'\202diteur $EDITOR a \202chou\202 (statut 1).", VISUAL_CONSEIL},
+        {"edit without a rule and nothing after it", {{"edit", 3, "$0303"}}, nullptr, nullptr, "edit NMC9346.TXT\n",
+         0x4242, "Erreur : l'\202diteur edit a \202chou\202 (statut 3).", VISUAL_CONSEIL},
+        {"edit's own editor fails: no other is tried", {{"edit", 1, "$0303"}, {"sensible-editor", 0, "$0202"}},
+         nullptr, nullptr, "edit NMC9346.TXT\n", 0x4242, "Erreur : l'\202diteur edit a \202chou\202 (statut 1).",
+         "Autre \202diteur : un script nomm\202 edit plus t\223t sur le PATH."},
+        {"no editor at all: the file is loaded", {}, "absent", "introuvable", "", 0x5555,
+         "Erreur : commande edit introuvable.", ""},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        std::filesystem::remove_all("bin");
+        std::filesystem::create_directory("bin");
+        std::filesystem::remove("appels.txt");
+        for (const Editeur& e : c.editeurs) {
+            const std::string script = std::string("#!/bin/sh\necho \"") + e.nom + " $*\" >> appels.txt\n" +
+                                       "for f; do :; done\n" +
+                                       (e.statut == 0 ? "printf '" + std::string(e.valeur) + "\\n' > \"$f\"\n" : "") +
+                                       "exit " + std::to_string(e.statut) + "\n";
+            ecrire(std::string("bin/") + e.nom, script);
+            chmod((std::string("bin/") + e.nom).c_str(), 0755);
+        }
+        setenv("PATH", (dossier / "bin").c_str(), 1);
+        for (auto [v, valeur] : {std::pair{"VISUAL", c.visual}, std::pair{"EDITOR", c.editor}}) {
+            if (valeur)
+                setenv(v, valeur, 1);
+            else
+                unsetenv(v);
+        }
+        ecrire("NMC9346.TXT", "$5555\r\n");
+        buffer9x46[0] = 0x4242;
+        const int suspensions = faux_terminal::suspensions();
+        taper("M");
+        // The terminal is handed over once for all the editors tried.
+        EXPECT_EQ(faux_terminal::suspensions() - suspensions, 1);
+        EXPECT_EQ(std::filesystem::exists("appels.txt") ? lire("appels.txt") : "", c.appels);
+        EXPECT_FALSE(std::filesystem::exists("pirate"));
+        EXPECT_EQ(buffer9x46[0], c.registre0);
+        ecran_principal(" NMC 9346 -> 64 registres");
+        EXPECT_EQ(message(), ligne_message(c.message));
+        EXPECT_EQ(lecture_ecran::texte(5, 24, 76), ligne_message(c.raison));
+        EXPECT_FALSE(faux_terminal::suspendu());
+    }
 }
 
 }  // namespace

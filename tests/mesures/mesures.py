@@ -70,6 +70,9 @@ def main():
                 banc.ecrire(touche)
                 banc.attendre(lambda: texte in banc.ligne(23), 10, quoi)
                 print("%-40s %.1f ms" % (quoi + ":", (time.monotonic() - t0) * 1000))
+            # The read is not saved: Esc asks first, and Esc again goes.
+            banc.taper("Escape")
+            banc.attendre(lambda: "Buffer non sauv" in banc.ligne(23), 5, "the question before quitting")
             banc.taper("Escape")
             print("exit status:          %d" % banc.attendre_fin())
 

@@ -15,7 +15,7 @@
 void oublier_port() {}
 
 // M is not pressed here: no editor is run.
-int executer_commande(const char*) { return -1; }
+int executer_commandes(const char* (*)(int)) { return -1; }
 
 namespace {
 
