@@ -60,7 +60,7 @@ class Dependances(unittest.TestCase):
         cas = [
             ("run", PAQUETS_RUN),
             ("test", PAQUETS_RUN + " libgtest-dev libgmock-dev tmux python3 clang libclang-rt-14-dev cppcheck"
-             " dpkg-dev file groff-base man-db umockdev libumockdev-dev"),
+             " dpkg-dev file groff-base man-db umockdev libumockdev-dev libcap2-bin"),
         ]
         for genre, paquets in cas:
             with self.subTest(genre):
