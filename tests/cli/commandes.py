@@ -321,7 +321,9 @@ def tiree_bas(b):
             f"{quoi}: stderr {erreurs!r}")
     verifier(not os.path.exists(b.fichier("vide.bin")), "read on an empty socket, DO pulled down, wrote its file")
     statut, sortie, erreurs = b.lancer("detect", puce="none")
-    verifier(statut == 1 and sortie == "" and "no chip answers" in erreurs,
+    verifier(statut == 1 and sortie == "" and erreurs.endswith(lignes(
+        "no chip answers (DO stuck low: check the clip, the supply, a pull-up on DO): DO was low before any "
+        "part's address was out")),
              f"detect on an empty socket, DO pulled down: {statut} {sortie!r} {erreurs!r}")
 
     # A chip in the socket: register 0 of MOTIF is $0000.
