@@ -210,7 +210,7 @@ int occupee(const std::string& suite) {
 // A failed port call reached nothing, or a read of it showed no level: what
 // went to the chip is not known, nor whether it is still powered.
 int en_defaut(const std::string& quoi) {
-    char appel[32] = "";
+    char appel[64] = "";
     const int erreur = PortEnDefaut9x46(appel, sizeof appel);
     annoncer(std::string("the port failed: ") + appel + ": " + std::strerror(erreur) + "; " + quoi +
              "; the chip's supply and write state are unknown");
@@ -663,8 +663,10 @@ int executer() {
     }
     SuiviRegistre9x46 = nullptr;
     finir_ligne();
-    // What the bench could not keep (its image) is said there, and counts.
-    if (FermerAdaptateur9x46() != 0 && statut == 0) statut = 1;
+    // What the bench could not keep (its image) is said there, and counts;
+    // an adapter that failed as it was given back says so, and the work's
+    // status stands.
+    if (FermerAdaptateur9x46() == 1 && statut == 0) statut = 1;
     if (signal_de_fin()) return statut_de_fin();
     return statut;
 }

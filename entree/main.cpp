@@ -62,7 +62,9 @@ int main(int argc, char** argv) {
     // The terminal first, so that what the port has to say is read after the
     // screen is gone.
     terminal::rendre();
-    statut = FermerAdaptateur9x46();
+    // An adapter that failed as it was given back has said so: the screen's
+    // work stands.
+    statut = FermerAdaptateur9x46() == 1 ? 1 : 0;
     if (signal_de_fin()) return statut_de_fin();
     return statut;
 }

@@ -99,11 +99,15 @@ void attendre(uint64_t ns) {
 }
 
 // The low byte as the part reads it: the outputs as driven, DO from the
-// chip, the other inputs pulled up.
-uint8_t broches() {
+// chip, the other inputs pulled up. echantillon: the program takes DO from
+// this read (every MPSSE read; in synchronous bit-bang, where every byte
+// reads back and a state goes out many times, those taken where the state
+// changes: the level the state before it left).
+uint8_t broches(bool echantillon = true) {
     const uint8_t sorties = mode == 2 ? direction : masque;
     // DO after SK rose, or the status after CS rose, takes that time too.
-    if ((niveaux & sorties) & BROCHE_CS) tenu("DO sampled", montee_sk > montee_cs ? montee_sk : montee_cs);
+    if (echantillon && ((niveaux & sorties) & BROCHE_CS))
+        tenu("DO sampled", montee_sk > montee_cs ? montee_sk : montee_cs);
     const bool d = modele::niveau_do();
     modele::echantillon();
     uint8_t b = static_cast<uint8_t>((niveaux & sorties) | (~sorties & 0xF0));
@@ -280,14 +284,36 @@ bool recevoir_mpsse(const uint8_t* o, size_t n) {
 }
 
 // Synchronous bit-bang: one state a byte, the pins read just before it
-// goes out, at 16 times the baud rate.
-uint64_t etat_ns() {
+// goes out, at 16 times the baud rate, in picoseconds.
+uint64_t etat_ps() {
     static const uint8_t huitiemes[] = {0, 4, 2, 1, 3, 5, 6, 7};
     const uint32_t entier = baud_valeur & 0x3FFF;
     const uint32_t code = ((baud_valeur >> 14) & 3) | ((baud_index & 1) << 2);
     const uint64_t d8 = entier == 0 ? 8 : entier == 1 && code == 0 ? 12 : 8ull * entier + huitiemes[code];
-    // baud = 3 MHz * 8 / d8; a state is 1 / (16 baud).
-    return 1000000000ull * d8 / (8ull * 3000000 * 16);
+    // baud = 3 MHz * 8 / d8; a state is 1 / (16 baud), rounded up to the
+    // picosecond (24 states at 3 MBd are then 500 ns, as on the part).
+    return (1000000000000ull * d8 + 8ull * 3000000 * 16 - 1) / (8ull * 3000000 * 16);
+}
+
+// The FT232R's erratum (FTDI's TN_120): below its highest rate (divisor 0,
+// 3 MBd) a state may last as little as a sixteenth of its time, as scopes
+// show them (states meant as 1 ms from 60 us up); here in a fixed round
+// of sixteenths.
+bool erratum = true;
+size_t tour_erratum = 0;
+uint64_t duree_etat_ps() {
+    const uint64_t etat = etat_ps();
+    if (!erratum || puce != Puce::ft232r || (baud_valeur == 0 && (baud_index & 1) == 0)) return etat;
+    static const uint8_t seiziemes[] = {16, 1, 9, 4, 16, 2, 13, 6};
+    const uint64_t d = etat * seiziemes[tour_erratum++ % sizeof seiziemes] / 16;
+    return d ? d : 1;
+}
+
+uint64_t reste_ps = 0;  // below a nanosecond, carried over
+void attendre_ps(uint64_t ps) {
+    reste_ps += ps;
+    attendre(reste_ps / 1000);
+    reste_ps %= 1000;
 }
 
 bool recevoir_synchrone(const uint8_t* o, size_t n) {
@@ -295,12 +321,11 @@ bool recevoir_synchrone(const uint8_t* o, size_t n) {
         refuser("the read-back buffer would hold more than 256 bytes: the part stops taking bytes");
         return false;
     }
-    const uint64_t etat = etat_ns();
     for (size_t i = 0; i < n; i++) {
-        retour.push_back(broches());
+        retour.push_back(broches(o[i] != niveaux));
         niveaux = o[i];
         appliquer();
-        attendre(etat);
+        attendre_ps(duree_etat_ps());
     }
     return true;
 }
@@ -408,6 +433,8 @@ void reinitialiser() {
     diviseur = 0;
     baud_valeur = 0x4138;  // 9600 baud
     baud_index = 0;
+    reste_ps = 0;
+    tour_erratum = 0;
     maintenant = modele::temps() * 1000;
     front_vu = sk_avant = cs_avant = chute_cs_vue = false;
     periode_min = 0;
@@ -505,6 +532,11 @@ std::vector<std::string> ecarts() {
 void signaler_ecarts(void (*signaler)(const std::string&)) {
     std::lock_guard<std::mutex> g(verrou);
     signaler_ = signaler;
+}
+
+void erratum_ft232r(bool oui) {
+    std::lock_guard<std::mutex> g(verrou);
+    erratum = oui;
 }
 
 void oublier_periodes() {

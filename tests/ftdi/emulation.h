@@ -59,4 +59,8 @@ std::vector<std::string> ecarts();
 // Also told to this function as each is seen (nullptr: to none).
 void signaler_ecarts(void (*signaler)(const std::string&));
 
+// The FT232R's erratum: below its highest rate, states cut short (on at
+// the start).
+void erratum_ft232r(bool oui);
+
 }  // namespace emulation_ftdi

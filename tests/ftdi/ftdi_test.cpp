@@ -352,7 +352,9 @@ INSTANTIATE_TEST_SUITE_P(Types, FtdiPuce,
                                            CasPuce{"93c56", 16, Puce::ft232r}, CasPuce{"93c46", 8, Puce::ft232r}),
                          nom_cas);
 
-TEST_F(Ftdi, TheFT232RClocksItsStatesOneByteEachReadBackBeforeEach) {
+// Each state goes out as many times as half of SK's period takes at the
+// part's highest rate (3 MBd, 48 states a microsecond): 24 for a 93C46.
+TEST_F(Ftdi, TheFT232RRepeatsEachStateForHalfAPeriodEachReadBackBeforeEach) {
     prendre(*TypeDeNom9x46("93c46", 16), Puce::ft232r);
     modele::ecrire_contenu(5, 0xA5C3);
     uint16_t valeur = 0;
@@ -360,17 +362,36 @@ TEST_F(Ftdi, TheFT232RClocksItsStatesOneByteEachReadBackBeforeEach) {
     EXPECT_EQ(valeur, 0xA5C3);
     const Lignes vus = emulation_ftdi::echanges();
     ASSERT_GE(vus.size(), 2u);
+    // What went out, state by state, with its count.
+    std::string etats;
+    std::string dernier;
+    int fois = 0;
+    for (size_t i = 0; i < vus.size(); i += 2) {
+        for (size_t k = 2; k < vus[i].size(); k += 3) {
+            const std::string o = vus[i].substr(k, 2);
+            if (o != dernier && fois) {
+                etats += " " + dernier + "x" + std::to_string(fois);
+                fois = 0;
+            }
+            dernier = o;
+            fois++;
+        }
+    }
     // CS up (08), the dummy pulse (09), DI up with SK low (0A), the start
-    // bit's pulse (0B), DI stays for the opcode's 1 (0A 0B), then 0 (08 09).
-    EXPECT_EQ(vus[0].substr(0, 25), "> 08 09 0A 0B 0A 0B 08 09");
-    // One byte back for each sent, in blocks of at most 64.
+    // bit's pulse (0B), DI stays for the opcode's 1 (0A 0B), then 0 (08 09);
+    // the address 000101.
+    const std::string attendu =
+        " 08x24 09x24 0Ax24 0Bx24 0Ax24 0Bx24 08x24 09x24"
+        " 08x24 09x24 08x24 09x24 08x24 09x24 0Ax24 0Bx24 08x24 09x24 0Ax24 0Bx24";
+    EXPECT_EQ(etats.substr(0, attendu.size()), attendu);
+    // One byte back for each sent, in blocks of at most 256 (its read-back
+    // buffer).
     for (size_t i = 0; i + 1 < vus.size(); i += 2) {
         const size_t envoyes = (vus[i].size() - 1) / 3, recus = (vus[i + 1].size() - 1) / 3;
-        EXPECT_LE(envoyes, 64u);
+        EXPECT_LE(envoyes, 256u);
         EXPECT_EQ(envoyes, recus) << vus[i];
     }
-    // 2 states a pulse at 2 000 000 states a second at most.
-    EXPECT_GE(emulation_ftdi::periode_sk_min_ns(), 1000u);
+    EXPECT_EQ(emulation_ftdi::periode_sk_min_ns(), 1000u);
     sans_defaut();
 }
 
