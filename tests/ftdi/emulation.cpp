@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <thread>
@@ -54,6 +55,25 @@ bool cs_avant = false, chute_cs_vue = false;
 uint64_t montee_sk = 0, chute_sk = 0, montee_cs = 0, chute_cs = 0;
 std::vector<std::string> ecarts_;
 void (*signaler_)(const std::string&) = nullptr;
+Panne panne_ = Panne::aucune;
+// SK's high times in the current span of CS high, and the spans before.
+std::vector<std::string> hauts_;
+std::vector<std::pair<uint64_t, uint32_t>> hauts_en_cours;
+
+void noter_haut(uint64_t ns) {
+    if (!hauts_en_cours.empty() && hauts_en_cours.back().first == ns)
+        hauts_en_cours.back().second++;
+    else
+        hauts_en_cours.push_back({ns, 1});
+}
+
+void finir_hauts() {
+    if (hauts_en_cours.empty()) return;
+    std::string t;
+    for (const auto& h : hauts_en_cours) t += (t.empty() ? "" : " ") + std::to_string(h.first) + "x" + std::to_string(h.second);
+    hauts_.push_back(t);
+    hauts_en_cours.clear();
+}
 
 void tenu(const char* quoi, uint64_t depuis) {
     const TypeMemoire9x46* t = modele::type();
@@ -72,7 +92,11 @@ void appliquer() {
     const uint8_t vus = niveaux & sorties;
     const bool sk = vus & BROCHE_SK, cs = vus & BROCHE_CS;
     if (cs && cs_avant && sk && !sk_avant) tenu("SK low", chute_sk > montee_cs ? chute_sk : montee_cs);
-    if (cs && cs_avant && !sk && sk_avant) tenu("SK high", montee_sk);
+    if (cs && cs_avant && !sk && sk_avant) {
+        tenu("SK high", montee_sk);
+        noter_haut(maintenant - montee_sk);
+    }
+    if (!cs && cs_avant) finir_hauts();
     if (cs && !cs_avant && chute_cs_vue) tenu("CS low between instructions", chute_cs);
     if (cs && !cs_avant) montee_cs = maintenant;
     if (!cs && cs_avant) {
@@ -346,6 +370,12 @@ bool sortie(uint8_t point, const uint8_t* o, size_t n) {
 
 bool sortie_verrouillee(uint8_t point, const uint8_t* o, size_t n) {
     noter({Transfert::sortie, std::vector<uint8_t>(o, o + n), ""});
+    static const uint8_t bas[] = {MPSSE_BAS, 0x00, SORTIES};
+    if (panne_ == Panne::bloquee ||
+        (panne_ == Panne::fermeture && n == sizeof bas && std::equal(o, o + n, bas))) {
+        refuser("stalled");
+        return false;
+    }
     if (point != POINT_SORTIE) {
         refuser("no such endpoint");
         return false;
@@ -363,6 +393,8 @@ size_t taille_paquet() { return puce == Puce::ft232r ? 64 : 512; }
 long entree(uint8_t point, uint8_t* dest, size_t max) {
     std::lock_guard<std::mutex> g(verrou);
     if (point != POINT_ENTREE || max < 2) return -1;
+    // Silent: the host's IN transfer waits, then times out.
+    if (panne_ == Panne::muette) return 0;
     size_t n = 0;
     do {
         dest[n++] = 0x32;
@@ -435,6 +467,9 @@ void reinitialiser() {
     baud_index = 0;
     reste_ps = 0;
     tour_erratum = 0;
+    panne_ = Panne::aucune;
+    hauts_.clear();
+    hauts_en_cours.clear();
     maintenant = modele::temps() * 1000;
     front_vu = sk_avant = cs_avant = chute_cs_vue = false;
     periode_min = 0;
@@ -534,6 +569,32 @@ void signaler_ecarts(void (*signaler)(const std::string&)) {
     signaler_ = signaler;
 }
 
+void tomber_en_panne(Panne panne) {
+    std::lock_guard<std::mutex> g(verrou);
+    panne_ = panne;
+}
+
+uint8_t sorties() {
+    std::lock_guard<std::mutex> g(verrou);
+    return mode == 2 ? direction : mode == 4 ? masque : 0;
+}
+
+uint8_t niveaux_sortie() {
+    std::lock_guard<std::mutex> g(verrou);
+    return static_cast<uint8_t>(niveaux & (mode == 2 ? direction : mode == 4 ? masque : 0));
+}
+
+uint8_t mode_bits() {
+    std::lock_guard<std::mutex> g(verrou);
+    return mode;
+}
+
+std::vector<std::string> hauts_sk() {
+    std::lock_guard<std::mutex> g(verrou);
+    std::vector<std::string> v = hauts_;
+    return v;
+}
+
 void erratum_ft232r(bool oui) {
     std::lock_guard<std::mutex> g(verrou);
     erratum = oui;
@@ -541,6 +602,8 @@ void erratum_ft232r(bool oui) {
 
 void oublier_periodes() {
     std::lock_guard<std::mutex> g(verrou);
+    hauts_.clear();
+    hauts_en_cours.clear();
     front_vu = false;
     periode_min = 0;
 }

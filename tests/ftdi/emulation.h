@@ -63,4 +63,21 @@ void signaler_ecarts(void (*signaler)(const std::string&));
 // the start).
 void erratum_ft232r(bool oui);
 
+// A failure as libusb reports it, from now on until the part is plugged in
+// again: muette, it answers no IN transfer (the host's read times out);
+// bloquee, every OUT transfer stalls; fermeture, the OUT transfer that only
+// sets the lines low (what the program's close sends) stalls.
+enum class Panne { aucune, muette, bloquee, fermeture };
+void tomber_en_panne(Panne panne);
+
+// The low byte's pins as the part drives them now (the outputs' mask, and
+// their levels), and its bit mode (0: the UART's).
+uint8_t sorties();
+uint8_t niveaux_sortie();
+uint8_t mode_bits();
+
+// SK's high times while CS was high, for each span of CS high in turn, as
+// runs: "2000x10 500x1040" (10 highs of 2000 ns, then 1040 of 500 ns).
+std::vector<std::string> hauts_sk();
+
 }  // namespace emulation_ftdi

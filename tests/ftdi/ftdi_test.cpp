@@ -21,6 +21,7 @@
 #include "platform/ftdi/ftdi.h"
 #include "tests/support/horloge_virtuelle.h"
 #include "tests/support/puce_entiere.h"
+#include "tests/usb/autres.h"
 #include "tests/usb/usb_factice.h"
 
 namespace {
@@ -522,6 +523,182 @@ TEST_F(Ftdi, MissingBusyForbiddenAndUnknownEachSayWhatToDo) {
                  "the udev rule that gives it to the plugdev group (see the README), join plugdev and plug it in "
                  "again, or run with sudo\n"
                  "ftdi at d:003/007: FT232H, not for this user (see the udev rule in the README)\n");
+}
+
+}  // namespace
+
+namespace {
+
+using Lignes = std::vector<std::string>;
+
+// The adapter's own line on stderr, and its status, when it is opened with
+// that -p.
+struct Ouverture {
+    int statut;
+    std::string message;
+};
+
+Ouverture ouvrir_avec(const char* choix) {
+    char message[1024] = "";
+    const int statut = OuvrirAdaptateur9x46(choix, message, sizeof message);
+    return {statut, message};
+}
+
+class FtdiAutres : public ::testing::Test {
+protected:
+    void SetUp() override {
+        banc::reinitialiser();
+        horloge_virtuelle::reinitialiser();
+        ftdi::regler_horloge(0);
+        ChoisirAdaptateur9x46(ADAPTATEUR_FTDI9x46);
+        ChoisirType9x46(*TypeDeNom9x46("93c46", 16));
+    }
+    // As sudo leaves the program, for a test that opens nothing (a device
+    // opened would give root up in this very process).
+    void sous_sudo() {
+        setenv("SUDO_UID", "65534", 1);
+        setenv("SUDO_GID", "65534", 1);
+    }
+    void TearDown() override {
+        FermerAdaptateur9x46();
+        unsetenv("SUDO_UID");
+        unsetenv("SUDO_GID");
+        ChoisirAdaptateur9x46(ADAPTATEUR_PARALLELE9x46);
+        ChoisirType9x46(TYPES9x46[0]);
+        usb_factice::debrancher();
+    }
+};
+
+// A USB stick and a hub beside an FT232H: no -p that names them, nor one
+// that names nothing, opens anything, detaches a driver or sends a request;
+// each is told as a device that is not there, in the same words.
+TEST_F(FtdiAutres, DevicesOfOtherIdsAreNeverOpenedAndAreRefusedAsMissingOnes) {
+    sous_sudo();
+    usb_factice::brancher(1, 4, usb_factice::cle_usb(), usb_factice::Etat::libre, "usb-storage");
+    usb_factice::brancher(1, 5, usb_factice::concentrateur(), usb_factice::Etat::libre, "hub");
+    usb_factice::brancher(3, 7, emulation_ftdi::appareil(Puce::ft232h), usb_factice::Etat::libre, "ftdi_sio");
+    const char* const choix[] = {
+        "i:0x0781:0x5567", "i:0x0781:0x5567:0", "s:0x0781:0x5567:4C530001230101117283", "d:001/004",
+        "i:0x05e3:0x0610", "d:1/5",
+        // Nothing there.
+        "i:0x0781:0x5568", "d:001/009", "i:0x0403:0x6015",
+    };
+    for (const char* c : choix) {
+        const Ouverture o = ouvrir_avec(c);
+        EXPECT_EQ(o.statut, 2) << c;
+        EXPECT_EQ(o.message, std::string("eeprom9x46: no FTDI device at ") + c +
+                                 "; to do: give -p as 'eeprom9x46 -a ftdi adapters' lists them\n");
+    }
+    EXPECT_EQ(usb_factice::appels(1, 4), Lignes{});
+    EXPECT_EQ(usb_factice::appels(1, 5), Lignes{});
+    EXPECT_EQ(usb_factice::appels(3, 7), Lignes{});
+    // The listing opens none of them either.
+    char texte[1024] = "";
+    EXPECT_EQ(ftdi::lister_texte(texte, sizeof texte), 1);
+    EXPECT_EQ(usb_factice::appels(1, 4), Lignes{});
+    EXPECT_EQ(usb_factice::appels(1, 5), Lignes{});
+}
+
+// Another part of the FT232R's ids (an FT232BM: bcdDevice 4.00) is refused
+// from its descriptor, never opened.
+TEST_F(FtdiAutres, AnotherPartOfTheSameIdsIsRefusedUnopened) {
+    sous_sudo();
+    usb_factice::Appareil a = emulation_ftdi::appareil(Puce::ft232r);
+    a.descripteurs.replace(24, 4, "0004");
+    usb_factice::brancher(3, 7, a, usb_factice::Etat::libre, "ftdi_sio");
+    const Ouverture o = ouvrir_avec(nullptr);
+    EXPECT_EQ(o.statut, 2);
+    EXPECT_EQ(o.message,
+              "eeprom9x46: the FTDI device at bus 003 device 007 is neither an FT232H, FT2232H, FT4232H nor an "
+              "FT232R; to do: use one of these\n");
+    EXPECT_EQ(usb_factice::appels(3, 7), Lignes{});
+}
+
+// ftdi_sio bound to the bridge: detached for the claim, attached back once
+// the interface is released at the close.
+TEST_F(FtdiAutres, TheKernelDriverDetachedForTheClaimIsAttachedBackAtTheClose) {
+    usb_factice::brancher(3, 7, emulation_ftdi::appareil(Puce::ft232h), usb_factice::Etat::libre, "ftdi_sio");
+    ASSERT_EQ(ouvrir_avec("i:0x0403:0x6014").statut, 0);
+    uint16_t valeur = 0;
+    ReadRepond(0, &valeur);
+    EXPECT_EQ(FermerAdaptateur9x46(), 0);
+    Lignes liens;
+    for (const std::string& a : usb_factice::appels(3, 7))
+        if (a.rfind("bulk", 0) != 0 && a.rfind("control", 0) != 0 && a != "open") liens.push_back(a);
+    const Lignes attendu = {"detach 0 ftdi_sio", "claim 0", "release 0", "attach 0 ftdi_sio"};
+    EXPECT_EQ(liens, attendu);
+}
+
+// Each failure as libusb reports it, named: to the link (what failed, and
+// its errno), then not said again at the close, whose status says that the
+// adapter failed.
+struct CasPanne {
+    const char* nom;
+    emulation_ftdi::Panne panne;  // aucune: unplugged
+    int erreur;
+    const char* appel;
+};
+
+class FtdiPannes : public FtdiAutres, public ::testing::WithParamInterface<CasPanne> {};
+
+TEST_P(FtdiPannes, EachFailureIsNamedByItsCause) {
+    const CasPanne& c = GetParam();
+    usb_factice::brancher(3, 7, emulation_ftdi::appareil(Puce::ft232h));
+    ASSERT_EQ(ouvrir_avec(nullptr).statut, 0);
+    EXPECT_EQ(PortEnDefaut9x46(), 0);
+    if (c.panne == emulation_ftdi::Panne::aucune)
+        usb_factice::arracher(3, 7);
+    else
+        emulation_ftdi::tomber_en_panne(c.panne);
+    uint16_t valeur = 0;
+    EXPECT_EQ(ReadRepond(0, &valeur), 0);
+    char appel[64] = "";
+    EXPECT_EQ(PortEnDefaut9x46(appel, sizeof appel), c.erreur);
+    EXPECT_STREQ(appel, c.appel);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(FermerAdaptateur9x46(), FERMER_EN_PANNE9x46);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+std::string nom_panne(const ::testing::TestParamInfo<CasPanne>& i) { return i.param.nom; }
+
+INSTANTIATE_TEST_SUITE_P(Causes, FtdiPannes,
+                         ::testing::Values(CasPanne{"Unplugged", emulation_ftdi::Panne::aucune, ENODEV,
+                                                    "the FTDI device is gone (unplugged?)"},
+                                           CasPanne{"TimedOut", emulation_ftdi::Panne::muette, ETIMEDOUT,
+                                                    "a USB read timed out"},
+                                           CasPanne{"Stalled", emulation_ftdi::Panne::bloquee, EIO,
+                                                    "a USB write stalled"}),
+                         nom_panne);
+
+// A failure as the device is given back, after the work: said then, once.
+TEST_F(FtdiAutres, AFailureAtTheCloseIsSaidThere) {
+    usb_factice::brancher(3, 7, emulation_ftdi::appareil(Puce::ft232h));
+    banc::choisir_type(*TypeDeNom9x46("93c46", 16));
+    ASSERT_EQ(ouvrir_avec(nullptr).statut, 0);
+    modele::ecrire_contenu(3, 0x1234);
+    uint16_t valeur = 0;
+    EXPECT_EQ(ReadRepond(3, &valeur), 1);
+    EXPECT_EQ(valeur, 0x1234);
+    EXPECT_EQ(PortEnDefaut9x46(), 0);
+    emulation_ftdi::tomber_en_panne(emulation_ftdi::Panne::fermeture);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(FermerAdaptateur9x46(), FERMER_EN_PANNE9x46);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "eeprom9x46: the FTDI device failed as it was given back, after the work: a USB write stalled; to "
+              "do: plug it in again before the next run\n");
+}
+
+// What anyone may write into a part's strings reaches the terminal quoted.
+TEST_F(FtdiAutres, TheDevicesStringsAreQuotedInTheListing) {
+    usb_factice::Appareil a = emulation_ftdi::appareil(Puce::ft232h, "A\x1b[2J\x07" "B");
+    a.chaines[1] = "Single\x1b]0;owned\x07 RS232";
+    usb_factice::brancher(3, 7, a);
+    char texte[1024] = "";
+    EXPECT_EQ(ftdi::lister_texte(texte, sizeof texte), 1);
+    EXPECT_STREQ(texte,
+                 "ftdi at d:003/007 (s:A\\033[2J\\007B): FT232H \"Single\\033]0;owned\\007 RS232\", may be "
+                 "opened\n");
 }
 
 }  // namespace

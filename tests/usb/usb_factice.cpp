@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 
 namespace usb_factice {
@@ -21,6 +22,9 @@ struct Branche {
     std::string sysfs;
     Appareil appareil;
     Etat etat;
+    std::string pilote;  // the kernel driver bound now; empty: none
+    std::string pilote_detache;  // the one detached, to attach back
+    bool parti = false;  // unplugged while open
 };
 
 UMockdevTestbed* banc = nullptr;
@@ -34,6 +38,7 @@ struct Attente {
     size_t appareil;
 };
 std::deque<Attente> entrees;  // IN URBs waiting for an answer
+std::map<std::string, std::vector<std::string>> releves;  // by node, what was asked of it
 
 // The URB's status and length as the client will reap them: set in the
 // local copy, which umockdev writes back into the client's URB (and its
@@ -101,11 +106,38 @@ gboolean ioctl_usbfs(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer) 
     for (size_t i = 0; i < branches.size(); i++)
         if (branches[i].chemin == noeud_client) qui = i;
     if (qui == branches.size()) return FALSE;
-    const Branche& b = branches[qui];
+    Branche& b = branches[qui];
     const gulong requete = umockdev_ioctl_client_get_request(client);
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+    std::vector<std::string>& releve = releves[b.chemin];
+    // Gone: what it had still to answer is reaped, with the unplug's status.
+    const bool recolte = requete == USBDEVFS_REAPURB || requete == USBDEVFS_REAPURBNDELAY;
+    if (b.parti && (!recolte || faits.empty())) {
+        umockdev_ioctl_client_complete(client, -1, ENODEV);
+        return TRUE;
+    }
     switch (requete) {
+        case USBDEVFS_DISCONNECT_CLAIM: {
+            // Detach the driver bound (unless it is usbfs), then claim.
+            UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_disconnect_claim), nullptr);
+            const auto* dc = reinterpret_cast<const usbdevfs_disconnect_claim*>(d->data);
+            const unsigned interface = dc->interface;
+            umockdev_ioctl_data_unref(d);
+            if (!b.pilote.empty()) {
+                releve.push_back("detach " + std::to_string(interface) + " " + b.pilote);
+                b.pilote_detache = b.pilote;
+                b.pilote.clear();
+            }
+            if (b.etat == Etat::occupe) {
+                umockdev_ioctl_client_complete(client, -1, EBUSY);
+                return TRUE;
+            }
+            releve.push_back("claim " + std::to_string(interface));
+            umockdev_ioctl_client_complete(client, 0, 0);
+            return TRUE;
+        }
         case USBDEVFS_GET_CAPABILITIES: {
+            releve.push_back("open");
             UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(guint32), nullptr);
             const guint32 caps = USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM;
             std::memcpy(d->data, &caps, sizeof caps);
@@ -113,21 +145,64 @@ gboolean ioctl_usbfs(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer) 
             umockdev_ioctl_data_unref(d);
             return TRUE;
         }
-        case USBDEVFS_CLAIMINTERFACE:
-            if (b.etat == Etat::occupe)
+        case USBDEVFS_CLAIMINTERFACE: {
+            UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(unsigned int), nullptr);
+            const unsigned interface = *reinterpret_cast<const unsigned int*>(d->data);
+            umockdev_ioctl_data_unref(d);
+            // A driver bound holds the interface.
+            if (b.etat == Etat::occupe || !b.pilote.empty()) {
                 umockdev_ioctl_client_complete(client, -1, EBUSY);
-            else
+            } else {
+                releve.push_back("claim " + std::to_string(interface));
                 umockdev_ioctl_client_complete(client, 0, 0);
+            }
             return TRUE;
-        case USBDEVFS_RELEASEINTERFACE:
+        }
+        case USBDEVFS_RELEASEINTERFACE: {
+            UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(unsigned int), nullptr);
+            releve.push_back("release " + std::to_string(*reinterpret_cast<const unsigned int*>(d->data)));
+            umockdev_ioctl_data_unref(d);
+            umockdev_ioctl_client_complete(client, 0, 0);
+            return TRUE;
+        }
         case USBDEVFS_CLEAR_HALT:
         case USBDEVFS_RESETEP:
             umockdev_ioctl_client_complete(client, 0, 0);
             return TRUE;
-        case USBDEVFS_GETDRIVER:
-        case USBDEVFS_IOCTL:
-            umockdev_ioctl_client_complete(client, -1, ENODATA);  // no kernel driver holds it
+        case USBDEVFS_GETDRIVER: {
+            UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_getdriver), nullptr);
+            auto* g = reinterpret_cast<usbdevfs_getdriver*>(d->data);
+            if (b.pilote.empty()) {
+                umockdev_ioctl_client_complete(client, -1, ENODATA);  // no kernel driver holds it
+            } else {
+                std::snprintf(g->driver, sizeof g->driver, "%s", b.pilote.c_str());
+                umockdev_ioctl_client_complete(client, 0, 0);
+            }
+            umockdev_ioctl_data_unref(d);
             return TRUE;
+        }
+        case USBDEVFS_IOCTL: {
+            // The driver's unbinding and binding, on one interface.
+            UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_ioctl), nullptr);
+            const auto* io = reinterpret_cast<const usbdevfs_ioctl*>(d->data);
+            const int interface = io->ifno;
+            const int code = io->ioctl_code;
+            umockdev_ioctl_data_unref(d);
+            if (code == static_cast<int>(USBDEVFS_DISCONNECT) && !b.pilote.empty()) {
+                releve.push_back("detach " + std::to_string(interface) + " " + b.pilote);
+                b.pilote_detache = b.pilote;
+                b.pilote.clear();
+                umockdev_ioctl_client_complete(client, 0, 0);
+            } else if (code == static_cast<int>(USBDEVFS_CONNECT) && !b.pilote_detache.empty()) {
+                releve.push_back("attach " + std::to_string(interface) + " " + b.pilote_detache);
+                b.pilote = b.pilote_detache;
+                b.pilote_detache.clear();
+                umockdev_ioctl_client_complete(client, 0, 0);
+            } else {
+                umockdev_ioctl_client_complete(client, -1, ENODATA);
+            }
+            return TRUE;
+        }
         case USBDEVFS_SUBMITURB: {
             UMockdevIoctlData* u = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_urb), nullptr);
             auto* urb = reinterpret_cast<usbdevfs_urb*>(u->data);
@@ -144,12 +219,19 @@ gboolean ioctl_usbfs(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer) 
             }
             if (tampon) umockdev_ioctl_data_unref(tampon);
             if (urb->type == USBDEVFS_URB_TYPE_CONTROL && urb->buffer_length >= 8) {
+                const auto* setup = static_cast<const uint8_t*>(urb->buffer);
+                if ((setup[0] & 0x60) == 0x40) {
+                    char t[32];
+                    std::snprintf(t, sizeof t, "control %02X %02X", setup[0], setup[1]);
+                    releve.push_back(t);
+                }
                 controle(u, b.appareil);
             } else if (urb->type != USBDEVFS_URB_TYPE_BULK) {
                 umockdev_ioctl_data_unref(u);
                 umockdev_ioctl_client_complete(client, -1, EINVAL);
                 return TRUE;
-            } else if (!(urb->endpoint & 0x80)) {
+            } else if (char t[16]; std::snprintf(t, sizeof t, "bulk %02X", urb->endpoint),
+                       releve.push_back(t), !(urb->endpoint & 0x80)) {
                 const auto* octets = static_cast<const uint8_t*>(urb->buffer);
                 const bool pris =
                     b.appareil.sortie(urb->endpoint, octets, static_cast<size_t>(urb->buffer_length));
@@ -197,7 +279,7 @@ gboolean ioctl_usbfs(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer) 
 
 }  // namespace
 
-void brancher(int bus, int adresse, const Appareil& appareil, Etat etat) {
+void brancher(int bus, int adresse, const Appareil& appareil, Etat etat, const char* pilote) {
     if (!banc) {
         banc = umockdev_testbed_new();
         gestionnaire = umockdev_ioctl_base_new();
@@ -206,7 +288,7 @@ void brancher(int bus, int adresse, const Appareil& appareil, Etat etat) {
     char b[8], d[8];
     std::snprintf(b, sizeof b, "%03d", bus);
     std::snprintf(d, sizeof d, "%03d", adresse);
-    Branche br{std::string("/dev/bus/usb/") + b + "/" + d, "", appareil, etat};
+    Branche br{std::string("/dev/bus/usb/") + b + "/" + d, "", appareil, etat, pilote ? pilote : "", "", false};
     // One there already at that place is unplugged first.
     for (size_t i = 0; i < branches.size(); i++) {
         if (branches[i].chemin != br.chemin) continue;
@@ -232,7 +314,33 @@ void brancher(int bus, int adresse, const Appareil& appareil, Etat etat) {
     br.sysfs = std::string("/sys/devices/usb") + std::to_string(bus) + "/" + port;
     if (appareil.reinitialiser) appareil.reinitialiser();
     std::lock_guard<std::mutex> g(verrou);
+    releves[br.chemin].clear();
     branches.push_back(br);
+}
+
+std::vector<std::string> appels(int bus, int adresse) {
+    char chemin[32];
+    std::snprintf(chemin, sizeof chemin, "/dev/bus/usb/%03d/%03d", bus, adresse);
+    std::lock_guard<std::mutex> g(verrou);
+    return releves[chemin];
+}
+
+void arracher(int bus, int adresse) {
+    char chemin[32];
+    std::snprintf(chemin, sizeof chemin, "/dev/bus/usb/%03d/%03d", bus, adresse);
+    std::lock_guard<std::mutex> g(verrou);
+    for (size_t i = 0; i < branches.size(); i++) {
+        if (branches[i].chemin != chemin) continue;
+        branches[i].parti = true;
+        for (auto it = entrees.begin(); it != entrees.end();) {
+            if (it->appareil != i) {
+                ++it;
+                continue;
+            }
+            finir(it->urb, -ENODEV, 0);
+            it = entrees.erase(it);
+        }
+    }
 }
 
 void debrancher() {

@@ -34,8 +34,20 @@ struct Appareil {
 
 // The testbed, once; that device plugged in at that bus and number, beside
 // those already there. occupe: its interface is claimed by someone else
-// (the claim fails with EBUSY).
-void brancher(int bus, int adresse, const Appareil& appareil, Etat etat = Etat::libre);
+// (the claim fails with EBUSY). pilote: the kernel driver bound to its
+// interfaces ("ftdi_sio", "usb-storage"), detached and attached back as
+// usbfs does it; nullptr: none.
+void brancher(int bus, int adresse, const Appareil& appareil, Etat etat = Etat::libre,
+              const char* pilote = nullptr);
+// What was asked of the device at that place since it was plugged in, in
+// order: "open" (usbfs's first question to a node opened), "claim N",
+// "release N", "detach N DRIVER", "attach N DRIVER", "control TYPE REQUEST"
+// (vendor requests, in hexadecimal), "bulk ENDPOINT".
+std::vector<std::string> appels(int bus, int adresse);
+// The device at that place gone while it is open, as an unplug leaves it:
+// from now on every request on its node fails with ENODEV, and what it was
+// still to answer ends so.
+void arracher(int bus, int adresse);
 // Every device unplugged.
 void debrancher();
 // The node of the device last plugged in, in the testbed's folder (for the
