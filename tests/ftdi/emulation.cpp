@@ -60,7 +60,10 @@ Panne panne_ = Panne::aucune;
 std::vector<std::string> hauts_;
 std::vector<std::pair<uint64_t, uint32_t>> hauts_en_cours;
 
+// To the nearest 10 ns, as a scope's cursors read it (synchronous
+// bit-bang's states are not whole nanoseconds).
 void noter_haut(uint64_t ns) {
+    ns = (ns + 5) / 10 * 10;
     if (!hauts_en_cours.empty() && hauts_en_cours.back().first == ns)
         hauts_en_cours.back().second++;
     else

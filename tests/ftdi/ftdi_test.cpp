@@ -702,3 +702,132 @@ TEST_F(FtdiAutres, TheDevicesStringsAreQuotedInTheListing) {
 }
 
 }  // namespace
+
+namespace {
+
+class FtdiVerification : public Ftdi {};
+
+// The check's READ: its address bits at the slowest part's pace (SK high
+// 2 us), the rest at the type's (0.5 us for a 93C46) once the chip has
+// shown the type's width; a narrower chip (an NMC9346 under a 93C56's
+// frames) is kept at the slow pace to the end.
+TEST_F(FtdiVerification, TheCheckTakesThePartsRateRightAfterTheAddressBits) {
+    const TypeMemoire9x46& t = *TypeDeNom9x46("93c46", 16);
+    prendre(t);
+    static uint16_t tampon[64];
+    EXPECT_EQ(LireAvecPresence(tampon, 64).resultat, RESULTAT_FAIT);
+    // Dummy, start, opcode 10 and 6 address bits; then 64 registers of 16.
+    const Lignes attendu = {"2000x10 500x1024"};
+    EXPECT_EQ(emulation_ftdi::hauts_sk(), attendu);
+    sans_defaut();
+    // --clock above the part's rate: nothing to say, SK never lowered for
+    // the part.
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(FermerAdaptateur9x46(), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(FtdiVerification, ClockIsSaidLoweredOnlyWhereThePartTakesLess) {
+    ftdi::regler_horloge(1000000);
+    prendre(*TypeDeNom9x46("93c46", 16));
+    static uint16_t tampon[64];
+    EXPECT_EQ(LireAvecPresence(tampon, 64).resultat, RESULTAT_FAIT);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(FermerAdaptateur9x46(), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(FtdiVerification, ANarrowerChipStaysAtTheSlowPace) {
+    usb_factice::brancher(3, 7, emulation_ftdi::appareil(Puce::ft232h));
+    banc::choisir_type(*TypeDeNom9x46("NMC9346"));
+    ChoisirType9x46(*TypeDeNom9x46("93c56", 16));
+    char message[1024] = "";
+    ASSERT_EQ(OuvrirAdaptateur9x46(nullptr, message, sizeof message), 0) << message;
+    EXPECT_EQ(PortEnDefaut9x46(), 0);
+    emulation_ftdi::oublier_periodes();
+    static uint16_t tampon[128];
+    EXPECT_EQ(LireAvecPresence(tampon, 128).resultat, RESULTAT_AUTRE_TYPE);
+    const Lignes vus = emulation_ftdi::hauts_sk();
+    ASSERT_FALSE(vus.empty());
+    for (const std::string& v : vus) EXPECT_EQ(v.find("500x"), std::string::npos) << v;
+    EXPECT_EQ(vus[0].substr(0, 5), "2000x");
+    sans_defaut();
+}
+
+// The same on the FT232R: its states repeated 96 times for the address
+// bits, 24 after them.
+TEST_F(FtdiVerification, TheFT232RSwitchesItsRepetitionsAfterTheAddressBits) {
+    prendre(*TypeDeNom9x46("93c46", 8), Puce::ft232r);
+    static uint16_t tampon[128];
+    EXPECT_EQ(LireAvecPresence(tampon, 128).resultat, RESULTAT_FAIT);
+    // Dummy, start, opcode and 7 address bits; then 128 registers of 8.
+    const Lignes attendu = {"2000x11 500x1024"};
+    EXPECT_EQ(emulation_ftdi::hauts_sk(), attendu);
+    sans_defaut();
+}
+
+// At the close the lines stay driven low, in the mode the program set: no
+// reset hands them back to the UART, CS floating.
+struct CasFermeture {
+    Puce puce;
+    uint8_t mode;
+};
+
+class FtdiFermeture : public Ftdi, public ::testing::WithParamInterface<CasFermeture> {};
+
+TEST_P(FtdiFermeture, TheLinesAreLeftDrivenLow) {
+    prendre(*TypeDeNom9x46("93c46", 16), GetParam().puce);
+    uint16_t valeur = 0;
+    EXPECT_EQ(ReadRepond(1, &valeur), 1);
+    Set_CS_SK_DI(1, 0, 1);
+    EXPECT_EQ(FermerAdaptateur9x46(), 0);
+    EXPECT_EQ(emulation_ftdi::mode_bits(), GetParam().mode);
+    EXPECT_EQ(emulation_ftdi::sorties() & 0x0F, ftdi::SORTIES);
+    EXPECT_EQ(emulation_ftdi::niveaux_sortie() & 0x0F, 0);
+    // No bit mode asked after the last bulk transfer.
+    const Lignes appels = usb_factice::appels(3, 7);
+    bool apres = false;
+    for (const std::string& a : appels) {
+        if (a.rfind("bulk", 0) == 0) apres = false;
+        if (a == "control 40 0B") apres = true;
+    }
+    EXPECT_FALSE(apres);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parties, FtdiFermeture,
+                         ::testing::Values(CasFermeture{Puce::ft232h, 2}, CasFermeture{Puce::ft232r, 4}));
+
+// The FT232R's erratum in the emulation: below its highest rate, states
+// are cut short, and the part in the socket would misread them; at it,
+// the program's repeated states are each held their whole time.
+TEST_F(Ftdi, TheFT232RErratumShortensStatesBelowItsHighestRateAndTheRepeatsHoldThem) {
+    prendre(*TypeDeNom9x46("93c46", 16), Puce::ft232r);
+    usb_factice::Appareil a = emulation_ftdi::appareil(Puce::ft232r);
+    // 9600 baud's divisor: a state meant as 4.2 us.
+    ASSERT_EQ(a.controle(0x40, 0x03, 0x4138, 0, nullptr, 0), 0);
+    // CS up, then SK pulses: each state one byte.
+    std::vector<uint8_t> etats = {0x08};
+    for (int k = 0; k < 8; k++) etats.insert(etats.end(), {0x09, 0x08});
+    ASSERT_TRUE(a.sortie(0x02, etats.data(), etats.size()));
+    // The round of sixteenths: 16, 1, 9, 4, 16, 2, 13, 6; the SK highs cut
+    // to a sixteenth (6510 ns meant) misread, and DO sampled right after.
+    std::string ecarts;
+    for (const std::string& e : emulation_ftdi::ecarts()) ecarts += e + "\n";
+    EXPECT_EQ(ecarts,
+              "DO sampled held 407 ns, where the 93C46 needs 500\n"
+              "SK high held 407 ns, where the 93C46 needs 500\n"
+              "DO sampled held 407 ns, where the 93C46 needs 500\n"
+              "SK high held 407 ns, where the 93C46 needs 500\n");
+    FermerAdaptateur9x46();
+    usb_factice::debrancher();
+
+    // The program's own states, the erratum still on: none short.
+    prendre(*TypeDeNom9x46("93c46", 16), Puce::ft232r);
+    modele::ecrire_contenu(9, 0x0FF0);
+    uint16_t valeur = 0;
+    EXPECT_EQ(ReadRepond(9, &valeur), 1);
+    EXPECT_EQ(valeur, 0x0FF0);
+    sans_defaut();
+}
+
+}  // namespace
