@@ -56,6 +56,8 @@ uint64_t montee_sk = 0, chute_sk = 0, montee_cs = 0, chute_cs = 0;
 std::vector<std::string> ecarts_;
 void (*signaler_)(const std::string&) = nullptr;
 Panne panne_ = Panne::aucune;
+int lignes_basses = 0;  // the OUT transfers that only set the lines low
+int rang_panne = 1;
 // SK's high times in the current span of CS high, and the spans before.
 std::vector<std::string> hauts_;
 std::vector<std::pair<uint64_t, uint32_t>> hauts_en_cours;
@@ -374,8 +376,8 @@ bool sortie(uint8_t point, const uint8_t* o, size_t n) {
 bool sortie_verrouillee(uint8_t point, const uint8_t* o, size_t n) {
     noter({Transfert::sortie, std::vector<uint8_t>(o, o + n), ""});
     static const uint8_t bas[] = {MPSSE_BAS, 0x00, SORTIES};
-    if (panne_ == Panne::bloquee ||
-        (panne_ == Panne::fermeture && n == sizeof bas && std::equal(o, o + n, bas))) {
+    if (panne_ == Panne::fermeture && n == sizeof bas && std::equal(o, o + n, bas)) lignes_basses++;
+    if (panne_ == Panne::bloquee || (panne_ == Panne::fermeture && lignes_basses >= rang_panne)) {
         refuser("stalled");
         return false;
     }
@@ -471,6 +473,7 @@ void reinitialiser() {
     reste_ps = 0;
     tour_erratum = 0;
     panne_ = Panne::aucune;
+    lignes_basses = 0;
     hauts_.clear();
     hauts_en_cours.clear();
     maintenant = modele::temps() * 1000;
@@ -572,9 +575,10 @@ void signaler_ecarts(void (*signaler)(const std::string&)) {
     signaler_ = signaler;
 }
 
-void tomber_en_panne(Panne panne) {
+void tomber_en_panne(Panne panne, int rang) {
     std::lock_guard<std::mutex> g(verrou);
     panne_ = panne;
+    rang_panne = rang;
 }
 
 uint8_t sorties() {

@@ -65,10 +65,12 @@ void erratum_ft232r(bool oui);
 
 // A failure as libusb reports it, from now on until the part is plugged in
 // again: muette, it answers no IN transfer (the host's read times out);
-// bloquee, every OUT transfer stalls; fermeture, the OUT transfer that only
-// sets the lines low (what the program's close sends) stalls.
+// bloquee, every OUT transfer stalls; fermeture, the rang-th OUT transfer
+// that only sets the lines low stalls, and those after it (the program
+// sends one at its start, its supply's lines low, one as a command ends,
+// one at its close).
 enum class Panne { aucune, muette, bloquee, fermeture };
-void tomber_en_panne(Panne panne);
+void tomber_en_panne(Panne panne, int rang = 1);
 
 // The low byte's pins as the part drives them now (the outputs' mask, and
 // their levels), and its bit mode (0: the UART's).

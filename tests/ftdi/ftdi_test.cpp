@@ -676,12 +676,16 @@ TEST_F(FtdiAutres, AFailureAtTheCloseIsSaidThere) {
     usb_factice::brancher(3, 7, emulation_ftdi::appareil(Puce::ft232h));
     banc::choisir_type(*TypeDeNom9x46("93c46", 16));
     ASSERT_EQ(ouvrir_avec(nullptr).statut, 0);
+    // The second: the close's.
+    emulation_ftdi::tomber_en_panne(emulation_ftdi::Panne::fermeture, 2);
+    // The lines low at the start, as the commands set them.
+    AlimON();
+    EXPECT_EQ(PortEnDefaut9x46(), 0);
     modele::ecrire_contenu(3, 0x1234);
     uint16_t valeur = 0;
     EXPECT_EQ(ReadRepond(3, &valeur), 1);
     EXPECT_EQ(valeur, 0x1234);
     EXPECT_EQ(PortEnDefaut9x46(), 0);
-    emulation_ftdi::tomber_en_panne(emulation_ftdi::Panne::fermeture);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(FermerAdaptateur9x46(), FERMER_EN_PANNE9x46);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),

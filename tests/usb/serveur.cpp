@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -20,6 +21,7 @@
 #include "modele/puce9x46.h"
 #include "tests/ch341a/emulation.h"
 #include "tests/ftdi/emulation.h"
+#include "autres.h"
 #include "usb_factice.h"
 
 namespace {
@@ -44,6 +46,29 @@ void servir_ftdi() {
     emulation_ftdi::garder_journal(false);
     emulation_ftdi::signaler_ecarts(noter_ecart);
     emulation_ftdi::suivre_horloge();
+    // EEPROM9X46_ESSAI_FTDI_PANNE=fermeture:N: the N-th transfer that only
+    // sets the lines low stalls, and those after it (a command's close).
+    const char* panne = std::getenv("EEPROM9X46_ESSAI_FTDI_PANNE");
+    if (panne && std::strncmp(panne, "fermeture:", 10) == 0)
+        emulation_ftdi::tomber_en_panne(emulation_ftdi::Panne::fermeture, std::atoi(panne + 10));
+}
+
+// EEPROM9X46_ESSAI_USB_AUTRES=FILE: a USB stick (bus 1 device 4, usb-storage
+// bound) and a hub (1/5, hub) beside the adapter, whose own driver is bound
+// too (ftdi_sio for FTDI's); what was asked of each goes into FILE at the
+// end, a line "BUS/DEVICE: request" each.
+const char* fichier_autres() { return std::getenv("EEPROM9X46_ESSAI_USB_AUTRES"); }
+
+void ecrire_appels(const char* chemin) {
+    // Whole or not at all: the test waits for it to appear.
+    const std::string partiel = std::string(chemin) + ".part";
+    FILE* f = std::fopen(partiel.c_str(), "w");
+    if (!f) return;
+    const int places[][2] = {{1, 4}, {1, 5}, {3, 7}};
+    for (const auto& p : places)
+        for (const std::string& a : usb_factice::appels(p[0], p[1])) std::fprintf(f, "%d/%d: %s\n", p[0], p[1], a.c_str());
+    std::fclose(f);
+    std::rename(partiel.c_str(), chemin);
 }
 
 const Emulation EMULATIONS[] = {
@@ -80,7 +105,13 @@ int main(int argc, char** argv) {
         erreur.clear();
         pris = banc::lire_reglages(erreur);
     }
-    usb_factice::brancher(3, 7, e->appareil());
+    const bool ftdi = e->servir == servir_ftdi;
+    if (fichier_autres()) {
+        usb_factice::brancher(1, 4, usb_factice::cle_usb(), usb_factice::Etat::libre, "usb-storage");
+        usb_factice::brancher(1, 5, usb_factice::concentrateur(), usb_factice::Etat::libre, "hub");
+    }
+    usb_factice::brancher(3, 7, e->appareil(), usb_factice::Etat::libre,
+                          fichier_autres() && ftdi ? "ftdi_sio" : nullptr);
     if (!pris) usb_factice::debrancher();
     e->servir();
     std::printf("%s\n", usb_factice::racine().c_str());
@@ -92,6 +123,7 @@ int main(int argc, char** argv) {
     // removing the folder already: nothing more is written there. The
     // image holds each cycle from its end on, and the log each line as it
     // came. Only the testbed's own folder goes.
+    if (fichier_autres()) ecrire_appels(fichier_autres());
     usb_factice::retirer_banc();
     _exit(pris ? 0 : 2);
 }
