@@ -749,6 +749,9 @@ TEST_F(FtdiVerification, ANarrowerChipStaysAtTheSlowPace) {
     ASSERT_EQ(OuvrirAdaptateur9x46(nullptr, message, sizeof message), 0) << message;
     EXPECT_EQ(PortEnDefaut9x46(), 0);
     emulation_ftdi::oublier_periodes();
+    // Register 0 holding zeros: DO low at the 93C56's last address bit
+    // too, after the narrower chip's dummy 0 and its first data bits.
+    modele::ecrire_contenu(0, 0x0000);
     static uint16_t tampon[128];
     EXPECT_EQ(LireAvecPresence(tampon, 128).resultat, RESULTAT_AUTRE_TYPE);
     const Lignes vus = emulation_ftdi::hauts_sk();
