@@ -18,8 +18,9 @@
 //    brings no answer is held back for the next exchange that does; the
 //    ready poll's waits are pulses with no data, DI low (0x8F, 0x8E).
 //  - Synchronous bit-bang: each byte written is a state of the pins, held
-//    one period of the rate; the pins are read just before each byte goes
-//    out, one byte back for each written.
+//    one period of the rate, and a line state is written as many times in
+//    a row as its time takes at the part's one reliable rate; the pins are
+//    read just before each byte goes out, one byte back for each written.
 #pragma once
 #include <cstddef>
 #include <cstdint>
