@@ -21,7 +21,6 @@
 #include "platform/ftdi/ftdi.h"
 #include "tests/support/horloge_virtuelle.h"
 #include "tests/support/puce_entiere.h"
-#include "tests/usb/autres.h"
 #include "tests/usb/usb_factice.h"
 
 namespace {
@@ -574,12 +573,15 @@ protected:
 // each is told as a device that is not there, in the same words.
 TEST_F(FtdiAutres, DevicesOfOtherIdsAreNeverOpenedAndAreRefusedAsMissingOnes) {
     sous_sudo();
-    usb_factice::brancher(1, 4, usb_factice::cle_usb(), usb_factice::Etat::libre, "usb-storage");
-    usb_factice::brancher(1, 5, usb_factice::concentrateur(), usb_factice::Etat::libre, "hub");
-    usb_factice::brancher(3, 7, emulation_ftdi::appareil(Puce::ft232h), usb_factice::Etat::libre, "ftdi_sio");
+    usb_factice::brancher(1, 4, usb_factice::cle_usb());
+    usb_factice::lier_pilote("usb-storage");
+    usb_factice::brancher(1, 5, usb_factice::concentrateur_usb());
+    usb_factice::lier_pilote("hub");
+    usb_factice::brancher(3, 7, emulation_ftdi::appareil(Puce::ft232h));
+    usb_factice::lier_pilote("ftdi_sio");
     const char* const choix[] = {
         "i:0x0781:0x5567", "i:0x0781:0x5567:0", "s:0x0781:0x5567:4C530001230101117283", "d:001/004",
-        "i:0x05e3:0x0610", "d:1/5",
+        "i:0x05e3:0x0608", "d:1/5",
         // Nothing there.
         "i:0x0781:0x5568", "d:001/009", "i:0x0403:0x6015",
     };
@@ -589,14 +591,14 @@ TEST_F(FtdiAutres, DevicesOfOtherIdsAreNeverOpenedAndAreRefusedAsMissingOnes) {
         EXPECT_EQ(o.message, std::string("eeprom9x46: no FTDI device at ") + c +
                                  "; to do: give -p as 'eeprom9x46 -a ftdi adapters' lists them\n");
     }
-    EXPECT_EQ(usb_factice::appels(1, 4), Lignes{});
-    EXPECT_EQ(usb_factice::appels(1, 5), Lignes{});
-    EXPECT_EQ(usb_factice::appels(3, 7), Lignes{});
+    EXPECT_EQ(usb_factice::actes(1, 4), Lignes{});
+    EXPECT_EQ(usb_factice::actes(1, 5), Lignes{});
+    EXPECT_EQ(usb_factice::actes(3, 7), Lignes{});
     // The listing opens none of them either.
     char texte[1024] = "";
     EXPECT_EQ(ftdi::lister_texte(texte, sizeof texte), 1);
-    EXPECT_EQ(usb_factice::appels(1, 4), Lignes{});
-    EXPECT_EQ(usb_factice::appels(1, 5), Lignes{});
+    EXPECT_EQ(usb_factice::actes(1, 4), Lignes{});
+    EXPECT_EQ(usb_factice::actes(1, 5), Lignes{});
 }
 
 // Another part of the FT232R's ids (an FT232BM: bcdDevice 4.00) is refused
@@ -605,28 +607,31 @@ TEST_F(FtdiAutres, AnotherPartOfTheSameIdsIsRefusedUnopened) {
     sous_sudo();
     usb_factice::Appareil a = emulation_ftdi::appareil(Puce::ft232r);
     a.descripteurs.replace(24, 4, "0004");
-    usb_factice::brancher(3, 7, a, usb_factice::Etat::libre, "ftdi_sio");
+    usb_factice::brancher(3, 7, a);
+    usb_factice::lier_pilote("ftdi_sio");
     const Ouverture o = ouvrir_avec(nullptr);
     EXPECT_EQ(o.statut, 2);
     EXPECT_EQ(o.message,
               "eeprom9x46: the FTDI device at bus 003 device 007 is neither an FT232H, FT2232H, FT4232H nor an "
               "FT232R; to do: use one of these\n");
-    EXPECT_EQ(usb_factice::appels(3, 7), Lignes{});
+    EXPECT_EQ(usb_factice::actes(3, 7), Lignes{});
 }
 
 // ftdi_sio bound to the bridge: detached for the claim, attached back once
 // the interface is released at the close.
 TEST_F(FtdiAutres, TheKernelDriverDetachedForTheClaimIsAttachedBackAtTheClose) {
-    usb_factice::brancher(3, 7, emulation_ftdi::appareil(Puce::ft232h), usb_factice::Etat::libre, "ftdi_sio");
+    usb_factice::brancher(3, 7, emulation_ftdi::appareil(Puce::ft232h));
+    usb_factice::lier_pilote("ftdi_sio");
     ASSERT_EQ(ouvrir_avec("i:0x0403:0x6014").statut, 0);
     uint16_t valeur = 0;
     ReadRepond(0, &valeur);
     EXPECT_EQ(FermerAdaptateur9x46(), 0);
     Lignes liens;
-    for (const std::string& a : usb_factice::appels(3, 7))
-        if (a.rfind("bulk", 0) != 0 && a.rfind("control", 0) != 0 && a != "open") liens.push_back(a);
-    const Lignes attendu = {"detach 0 ftdi_sio", "claim 0", "release 0", "attach 0 ftdi_sio"};
+    for (const std::string& a : usb_factice::actes(3, 7))
+        if (a == "detach" || a == "claim" || a == "release" || a == "attach") liens.push_back(a);
+    const Lignes attendu = {"detach", "claim", "release", "attach"};
     EXPECT_EQ(liens, attendu);
+    EXPECT_EQ(usb_factice::pilote(3, 7), "ftdi_sio");
 }
 
 // Each failure as libusb reports it, named: to the link (what failed, and
@@ -792,11 +797,10 @@ TEST_P(FtdiFermeture, TheLinesAreLeftDrivenLow) {
     EXPECT_EQ(emulation_ftdi::sorties() & 0x0F, ftdi::SORTIES);
     EXPECT_EQ(emulation_ftdi::niveaux_sortie() & 0x0F, 0);
     // No bit mode asked after the last bulk transfer.
-    const Lignes appels = usb_factice::appels(3, 7);
     bool apres = false;
-    for (const std::string& a : appels) {
-        if (a.rfind("bulk", 0) == 0) apres = false;
-        if (a == "control 40 0B") apres = true;
+    for (const emulation_ftdi::Transfert& t : emulation_ftdi::transferts()) {
+        if (t.genre != emulation_ftdi::Transfert::controle) apres = false;
+        if (t.genre == emulation_ftdi::Transfert::controle && t.octets[0] == 0x0B) apres = true;
     }
     EXPECT_FALSE(apres);
 }

@@ -64,7 +64,7 @@ def fermeture(programme, dossier):
 def sous_sudo(programme, dossier):
     sudo = {"SUDO_UID": "65534", "SUDO_GID": "65534", "SUDO_USER": "nobody"}
     releve = os.path.join(dossier, "appels.txt")
-    for choix in ["i:0x0781:0x5567", "d:001/004", "s:0x0781:0x5567:4C530001230101117283", "i:0x05e3:0x0610",
+    for choix in ["i:0x0781:0x5567", "d:001/004", "s:0x0781:0x5567:4C530001230101117283", "i:0x05e3:0x0608",
                   "d:1/5", "i:0x0781:0x5568", "d:002/009"]:
         statut, _, erreurs = lancer(programme, dossier, ["-p", choix, "--chip", "93c46", "blank"],
                                     EEPROM9X46_ESSAI_USB_AUTRES=releve, **sudo)
@@ -77,9 +77,8 @@ def sous_sudo(programme, dossier):
                                 EEPROM9X46_ESSAI_USB_AUTRES=releve, **sudo)
     verifier(statut in (0, 1), f"the bridge: status {statut}, {erreurs!r}")
     vus = appels(releve) or []
-    liens = [v for v in vus if v.split(": ")[1].split()[0] in ("detach", "claim", "release", "attach")]
-    verifier(liens == ["3/7: detach 0 ftdi_sio", "3/7: claim 0", "3/7: release 0", "3/7: attach 0 ftdi_sio"],
-             f"the bridge's driver: {liens}")
+    liens = [v for v in vus if v.split(": ")[1] in ("detach", "claim", "release", "attach")]
+    verifier(liens == ["3/7: detach", "3/7: claim", "3/7: release", "3/7: attach"], f"the bridge's driver: {liens}")
     verifier(not [v for v in vus if not v.startswith("3/7: ")], f"the other devices: {vus}")
 
 

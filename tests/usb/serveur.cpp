@@ -21,7 +21,6 @@
 #include "modele/puce9x46.h"
 #include "tests/ch341a/emulation.h"
 #include "tests/ftdi/emulation.h"
-#include "autres.h"
 #include "usb_factice.h"
 
 namespace {
@@ -66,7 +65,7 @@ void ecrire_appels(const char* chemin) {
     if (!f) return;
     const int places[][2] = {{1, 4}, {1, 5}, {3, 7}};
     for (const auto& p : places)
-        for (const std::string& a : usb_factice::appels(p[0], p[1])) std::fprintf(f, "%d/%d: %s\n", p[0], p[1], a.c_str());
+        for (const std::string& a : usb_factice::actes(p[0], p[1])) std::fprintf(f, "%d/%d: %s\n", p[0], p[1], a.c_str());
     std::fclose(f);
     std::rename(partiel.c_str(), chemin);
 }
@@ -107,11 +106,13 @@ int main(int argc, char** argv) {
     }
     const bool ftdi = e->servir == servir_ftdi;
     if (fichier_autres()) {
-        usb_factice::brancher(1, 4, usb_factice::cle_usb(), usb_factice::Etat::libre, "usb-storage");
-        usb_factice::brancher(1, 5, usb_factice::concentrateur(), usb_factice::Etat::libre, "hub");
+        usb_factice::brancher(1, 4, usb_factice::cle_usb());
+        usb_factice::lier_pilote("usb-storage");
+        usb_factice::brancher(1, 5, usb_factice::concentrateur_usb());
+        usb_factice::lier_pilote("hub");
     }
-    usb_factice::brancher(3, 7, e->appareil(), usb_factice::Etat::libre,
-                          fichier_autres() && ftdi ? "ftdi_sio" : nullptr);
+    usb_factice::brancher(3, 7, e->appareil());
+    if (fichier_autres() && ftdi) usb_factice::lier_pilote("ftdi_sio");
     if (!pris) usb_factice::debrancher();
     e->servir();
     std::printf("%s\n", usb_factice::racine().c_str());

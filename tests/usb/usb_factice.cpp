@@ -6,12 +6,12 @@
 
 #include <umockdev.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <map>
 #include <mutex>
 
 namespace usb_factice {
@@ -22,9 +22,9 @@ struct Branche {
     std::string sysfs;
     Appareil appareil;
     Etat etat;
-    std::string pilote;  // the kernel driver bound now; empty: none
-    std::string pilote_detache;  // the one detached, to attach back
-    bool parti = false;  // unplugged while open
+    std::string pilote;               // the kernel driver bound to interface 0; empty: none
+    std::string delie;                // the one detached from it, to be bound again
+    std::vector<std::string> actes;   // what usbfs was asked of it, in order
 };
 
 UMockdevTestbed* banc = nullptr;
@@ -38,7 +38,7 @@ struct Attente {
     size_t appareil;
 };
 std::deque<Attente> entrees;  // IN URBs waiting for an answer
-std::map<std::string, std::vector<std::string>> releves;  // by node, what was asked of it
+std::vector<std::string> arraches;  // the nodes of devices unplugged while open
 
 // The URB's status and length as the client will reap them: set in the
 // local copy, which umockdev writes back into the client's URB (and its
@@ -99,6 +99,30 @@ void controle(UMockdevIoctlData* u, const Appareil& a) {
     finir(u, n < 0 ? -EPIPE : 0, n < 0 ? 0 : n);
 }
 
+// Each request by its name, a transfer with its endpoint.
+void noter(Branche& b, gulong requete) {
+    std::string a;
+    switch (requete) {
+        case USBDEVFS_GET_CAPABILITIES: a = "open"; break;  // libusb asks it as it opens the node
+        case USBDEVFS_GETDRIVER: a = "driver?"; break;
+        case USBDEVFS_CLAIMINTERFACE: a = "claim"; break;
+        case USBDEVFS_RELEASEINTERFACE: a = "release"; break;
+        case USBDEVFS_CLEAR_HALT: a = "clear halt"; break;
+        case USBDEVFS_RESETEP: a = "reset endpoint"; break;
+        case USBDEVFS_REAPURB:
+        case USBDEVFS_REAPURBNDELAY:
+        case USBDEVFS_DISCARDURB: return;  // what follows a transfer
+        case USBDEVFS_IOCTL:
+        case USBDEVFS_SUBMITURB: return;  // noted with what they carry
+        default: {
+            char t[32];
+            std::snprintf(t, sizeof t, "request %lx", static_cast<unsigned long>(requete));
+            a = t;
+        }
+    }
+    b.actes.push_back(a);
+}
+
 gboolean ioctl_usbfs(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer) {
     std::lock_guard<std::mutex> g(verrou);
     const std::string noeud_client = umockdev_ioctl_client_get_devnode(client);
@@ -109,35 +133,48 @@ gboolean ioctl_usbfs(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer) 
     Branche& b = branches[qui];
     const gulong requete = umockdev_ioctl_client_get_request(client);
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
-    std::vector<std::string>& releve = releves[b.chemin];
-    // Gone: what it had still to answer is reaped, with the unplug's status.
+    // Gone: what it had still to answer is reaped, with the unplug's status;
+    // anything else fails.
     const bool recolte = requete == USBDEVFS_REAPURB || requete == USBDEVFS_REAPURBNDELAY;
-    if (b.parti && (!recolte || faits.empty())) {
+    for (const std::string& p : arraches) {
+        if (p != b.chemin || (recolte && !faits.empty())) continue;
         umockdev_ioctl_client_complete(client, -1, ENODEV);
         return TRUE;
     }
+    noter(b, requete);
     switch (requete) {
-        case USBDEVFS_DISCONNECT_CLAIM: {
-            // Detach the driver bound (unless it is usbfs), then claim.
-            UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_disconnect_claim), nullptr);
-            const auto* dc = reinterpret_cast<const usbdevfs_disconnect_claim*>(d->data);
-            const unsigned interface = dc->interface;
-            umockdev_ioctl_data_unref(d);
+        case USBDEVFS_GETDRIVER:
             if (!b.pilote.empty()) {
-                releve.push_back("detach " + std::to_string(interface) + " " + b.pilote);
-                b.pilote_detache = b.pilote;
-                b.pilote.clear();
-            }
-            if (b.etat == Etat::occupe) {
-                umockdev_ioctl_client_complete(client, -1, EBUSY);
+                UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_getdriver), nullptr);
+                auto* g = reinterpret_cast<usbdevfs_getdriver*>(d->data);
+                std::snprintf(g->driver, sizeof g->driver, "%s", b.pilote.c_str());
+                umockdev_ioctl_client_complete(client, 0, 0);
+                umockdev_ioctl_data_unref(d);
                 return TRUE;
             }
-            releve.push_back("claim " + std::to_string(interface));
-            umockdev_ioctl_client_complete(client, 0, 0);
+            umockdev_ioctl_client_complete(client, -1, ENODATA);  // no kernel driver holds it
+            return TRUE;
+        case USBDEVFS_IOCTL: {
+            // The driver let go (DISCONNECT) or bound again (CONNECT).
+            UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_ioctl), nullptr);
+            const int code = reinterpret_cast<usbdevfs_ioctl*>(d->data)->ioctl_code;
+            umockdev_ioctl_data_unref(d);
+            b.actes.push_back(code == static_cast<int>(USBDEVFS_DISCONNECT) ? "detach"
+                              : code == static_cast<int>(USBDEVFS_CONNECT)  ? "attach"
+                                                                            : "ioctl " + std::to_string(code));
+            if (code == static_cast<int>(USBDEVFS_DISCONNECT) && !b.pilote.empty()) {
+                b.delie = b.pilote;
+                b.pilote.clear();
+                umockdev_ioctl_client_complete(client, 0, 0);
+            } else if (code == static_cast<int>(USBDEVFS_CONNECT) && b.pilote.empty() && !b.delie.empty()) {
+                b.pilote = b.delie;
+                umockdev_ioctl_client_complete(client, 0, 0);
+            } else {
+                umockdev_ioctl_client_complete(client, -1, ENODATA);
+            }
             return TRUE;
         }
         case USBDEVFS_GET_CAPABILITIES: {
-            releve.push_back("open");
             UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(guint32), nullptr);
             const guint32 caps = USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM;
             std::memcpy(d->data, &caps, sizeof caps);
@@ -145,67 +182,23 @@ gboolean ioctl_usbfs(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer) 
             umockdev_ioctl_data_unref(d);
             return TRUE;
         }
-        case USBDEVFS_CLAIMINTERFACE: {
-            UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(unsigned int), nullptr);
-            const unsigned interface = *reinterpret_cast<const unsigned int*>(d->data);
-            umockdev_ioctl_data_unref(d);
-            // A driver bound holds the interface.
-            if (b.etat == Etat::occupe || !b.pilote.empty()) {
+        case USBDEVFS_CLAIMINTERFACE:
+            if (b.etat == Etat::occupe || !b.pilote.empty())
                 umockdev_ioctl_client_complete(client, -1, EBUSY);
-            } else {
-                releve.push_back("claim " + std::to_string(interface));
+            else
                 umockdev_ioctl_client_complete(client, 0, 0);
-            }
             return TRUE;
-        }
-        case USBDEVFS_RELEASEINTERFACE: {
-            UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(unsigned int), nullptr);
-            releve.push_back("release " + std::to_string(*reinterpret_cast<const unsigned int*>(d->data)));
-            umockdev_ioctl_data_unref(d);
-            umockdev_ioctl_client_complete(client, 0, 0);
-            return TRUE;
-        }
+        case USBDEVFS_RELEASEINTERFACE:
         case USBDEVFS_CLEAR_HALT:
         case USBDEVFS_RESETEP:
             umockdev_ioctl_client_complete(client, 0, 0);
             return TRUE;
-        case USBDEVFS_GETDRIVER: {
-            UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_getdriver), nullptr);
-            auto* g = reinterpret_cast<usbdevfs_getdriver*>(d->data);
-            if (b.pilote.empty()) {
-                umockdev_ioctl_client_complete(client, -1, ENODATA);  // no kernel driver holds it
-            } else {
-                std::snprintf(g->driver, sizeof g->driver, "%s", b.pilote.c_str());
-                umockdev_ioctl_client_complete(client, 0, 0);
-            }
-            umockdev_ioctl_data_unref(d);
-            return TRUE;
-        }
-        case USBDEVFS_IOCTL: {
-            // The driver's unbinding and binding, on one interface.
-            UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_ioctl), nullptr);
-            const auto* io = reinterpret_cast<const usbdevfs_ioctl*>(d->data);
-            const int interface = io->ifno;
-            const int code = io->ioctl_code;
-            umockdev_ioctl_data_unref(d);
-            if (code == static_cast<int>(USBDEVFS_DISCONNECT) && !b.pilote.empty()) {
-                releve.push_back("detach " + std::to_string(interface) + " " + b.pilote);
-                b.pilote_detache = b.pilote;
-                b.pilote.clear();
-                umockdev_ioctl_client_complete(client, 0, 0);
-            } else if (code == static_cast<int>(USBDEVFS_CONNECT) && !b.pilote_detache.empty()) {
-                releve.push_back("attach " + std::to_string(interface) + " " + b.pilote_detache);
-                b.pilote = b.pilote_detache;
-                b.pilote_detache.clear();
-                umockdev_ioctl_client_complete(client, 0, 0);
-            } else {
-                umockdev_ioctl_client_complete(client, -1, ENODATA);
-            }
-            return TRUE;
-        }
         case USBDEVFS_SUBMITURB: {
             UMockdevIoctlData* u = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_urb), nullptr);
             auto* urb = reinterpret_cast<usbdevfs_urb*>(u->data);
+            char nom[32];
+            std::snprintf(nom, sizeof nom, "transfer %02x", urb->endpoint);
+            b.actes.push_back(nom);
             // The buffer, copied here: urb->buffer points to the copy from
             // now on (the URB keeps it).
             UMockdevIoctlData* tampon = urb->buffer_length > 0
@@ -219,19 +212,12 @@ gboolean ioctl_usbfs(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer) 
             }
             if (tampon) umockdev_ioctl_data_unref(tampon);
             if (urb->type == USBDEVFS_URB_TYPE_CONTROL && urb->buffer_length >= 8) {
-                const auto* setup = static_cast<const uint8_t*>(urb->buffer);
-                if ((setup[0] & 0x60) == 0x40) {
-                    char t[32];
-                    std::snprintf(t, sizeof t, "control %02X %02X", setup[0], setup[1]);
-                    releve.push_back(t);
-                }
                 controle(u, b.appareil);
             } else if (urb->type != USBDEVFS_URB_TYPE_BULK) {
                 umockdev_ioctl_data_unref(u);
                 umockdev_ioctl_client_complete(client, -1, EINVAL);
                 return TRUE;
-            } else if (char t[16]; std::snprintf(t, sizeof t, "bulk %02X", urb->endpoint),
-                       releve.push_back(t), !(urb->endpoint & 0x80)) {
+            } else if (!(urb->endpoint & 0x80)) {
                 const auto* octets = static_cast<const uint8_t*>(urb->buffer);
                 const bool pris =
                     b.appareil.sortie(urb->endpoint, octets, static_cast<size_t>(urb->buffer_length));
@@ -279,7 +265,7 @@ gboolean ioctl_usbfs(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer) 
 
 }  // namespace
 
-void brancher(int bus, int adresse, const Appareil& appareil, Etat etat, const char* pilote) {
+void brancher(int bus, int adresse, const Appareil& appareil, Etat etat) {
     if (!banc) {
         banc = umockdev_testbed_new();
         gestionnaire = umockdev_ioctl_base_new();
@@ -288,7 +274,7 @@ void brancher(int bus, int adresse, const Appareil& appareil, Etat etat, const c
     char b[8], d[8];
     std::snprintf(b, sizeof b, "%03d", bus);
     std::snprintf(d, sizeof d, "%03d", adresse);
-    Branche br{std::string("/dev/bus/usb/") + b + "/" + d, "", appareil, etat, pilote ? pilote : "", "", false};
+    Branche br{std::string("/dev/bus/usb/") + b + "/" + d, "", appareil, etat, "", "", {}};
     // One there already at that place is unplugged first.
     for (size_t i = 0; i < branches.size(); i++) {
         if (branches[i].chemin != br.chemin) continue;
@@ -314,15 +300,8 @@ void brancher(int bus, int adresse, const Appareil& appareil, Etat etat, const c
     br.sysfs = std::string("/sys/devices/usb") + std::to_string(bus) + "/" + port;
     if (appareil.reinitialiser) appareil.reinitialiser();
     std::lock_guard<std::mutex> g(verrou);
-    releves[br.chemin].clear();
+    arraches.erase(std::remove(arraches.begin(), arraches.end(), br.chemin), arraches.end());
     branches.push_back(br);
-}
-
-std::vector<std::string> appels(int bus, int adresse) {
-    char chemin[32];
-    std::snprintf(chemin, sizeof chemin, "/dev/bus/usb/%03d/%03d", bus, adresse);
-    std::lock_guard<std::mutex> g(verrou);
-    return releves[chemin];
 }
 
 void arracher(int bus, int adresse) {
@@ -331,7 +310,7 @@ void arracher(int bus, int adresse) {
     std::lock_guard<std::mutex> g(verrou);
     for (size_t i = 0; i < branches.size(); i++) {
         if (branches[i].chemin != chemin) continue;
-        branches[i].parti = true;
+        arraches.push_back(chemin);
         for (auto it = entrees.begin(); it != entrees.end();) {
             if (it->appareil != i) {
                 ++it;
@@ -379,6 +358,52 @@ std::string racine() {
     std::string t(r);
     g_free(r);
     return t;
+}
+
+}  // namespace usb_factice
+
+namespace usb_factice {
+
+namespace {
+
+bool refuse_sortie(uint8_t, const uint8_t*, size_t) { return false; }
+long refuse_entree(uint8_t, uint8_t*, size_t) { return -1; }
+
+}  // namespace
+
+Appareil cle_usb() {
+    return {"120100020000004081076755000101020301"
+            "09022000010100803209040000020806500007058102000200" "07050202000200",
+            480, {"SanDisk", "Cruzer Blade", "4C530001"}, refuse_sortie, refuse_entree, nullptr, nullptr};
+}
+
+Appareil concentrateur_usb() {
+    return {"1201000209000140e3050806010000010001"
+            "0902190001010000e0320904000001090000000705810301000c",
+            480, {"USB2.0 Hub"}, refuse_sortie, refuse_entree, nullptr, nullptr};
+}
+
+void lier_pilote(const std::string& pilote) {
+    std::lock_guard<std::mutex> g(verrou);
+    if (!branches.empty()) branches.back().pilote = pilote;
+}
+
+std::vector<std::string> actes(int bus, int adresse) {
+    char t[32];
+    std::snprintf(t, sizeof t, "/dev/bus/usb/%03d/%03d", bus, adresse);
+    std::lock_guard<std::mutex> g(verrou);
+    for (const Branche& b : branches)
+        if (b.chemin == t) return b.actes;
+    return {};
+}
+
+std::string pilote(int bus, int adresse) {
+    char t[32];
+    std::snprintf(t, sizeof t, "/dev/bus/usb/%03d/%03d", bus, adresse);
+    std::lock_guard<std::mutex> g(verrou);
+    for (const Branche& b : branches)
+        if (b.chemin == t) return b.pilote;
+    return "";
 }
 
 }  // namespace usb_factice

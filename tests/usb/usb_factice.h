@@ -34,25 +34,37 @@ struct Appareil {
 
 // The testbed, once; that device plugged in at that bus and number, beside
 // those already there. occupe: its interface is claimed by someone else
-// (the claim fails with EBUSY). pilote: the kernel driver bound to its
-// interfaces ("ftdi_sio", "usb-storage"), detached and attached back as
-// usbfs does it; nullptr: none.
-void brancher(int bus, int adresse, const Appareil& appareil, Etat etat = Etat::libre,
-              const char* pilote = nullptr);
-// What was asked of the device at that place since it was plugged in, in
-// order: "open" (usbfs's first question to a node opened), "claim N",
-// "release N", "detach N DRIVER", "attach N DRIVER", "control TYPE REQUEST"
-// (vendor requests, in hexadecimal), "bulk ENDPOINT".
-std::vector<std::string> appels(int bus, int adresse);
-// The device at that place gone while it is open, as an unplug leaves it:
-// from now on every request on its node fails with ENODEV, and what it was
-// still to answer ends so.
-void arracher(int bus, int adresse);
+// (the claim fails with EBUSY).
+void brancher(int bus, int adresse, const Appareil& appareil, Etat etat = Etat::libre);
 // Every device unplugged.
 void debrancher();
 // The node of the device last plugged in, in the testbed's folder (for the
 // test that takes it away from the user).
 std::string noeud();
+// A kernel driver bound to interface 0 of the device last plugged in, as
+// the kernel binds one: usbfs names it, a claim fails with EBUSY while it
+// is bound, and it is detached and bound again through usbfs.
+void lier_pilote(const std::string& pilote);
+// What usbfs was asked of the device at that place, in order: "open" (the
+// node opened by libusb, which asks its capabilities), "driver?",
+// "detach", "attach", "claim", "release", "transfer EP" (its endpoint in
+// hexadecimal), others by their request number.
+std::vector<std::string> actes(int bus, int adresse);
+// The kernel driver bound to it now; empty: none.
+std::string pilote(int bus, int adresse);
+
+// Devices of other ids, for the adapters' device check: a USB stick (mass
+// storage, 0781:5567, with a serial number) and a four-port hub
+// (05e3:0608). Their endpoints refuse every transfer; usbfs records what
+// it is asked of them (actes).
+Appareil cle_usb();
+Appareil concentrateur_usb();
+
+// The device at that place gone while it is open, as an unplug leaves it:
+// from now on every request on its node fails with ENODEV, and what it was
+// still to answer ends so.
+void arracher(int bus, int adresse);
+
 // The testbed given up, its folder removed with it.
 void retirer_banc();
 // The testbed's folder, for UMOCKDEV_DIR: a program started under umockdev's
