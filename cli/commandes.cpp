@@ -210,7 +210,7 @@ int occupee(const std::string& suite) {
 // A failed port call reached nothing, or a read of it showed no level: what
 // went to the chip is not known, nor whether it is still powered.
 int en_defaut(const std::string& quoi) {
-    char appel[64] = "";
+    char appel[32] = "";
     const int erreur = PortEnDefaut9x46(appel, sizeof appel);
     annoncer(std::string("the port failed: ") + appel + ": " + std::strerror(erreur) + "; " + quoi +
              "; the chip's supply and write state are unknown");

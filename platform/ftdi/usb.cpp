@@ -14,9 +14,9 @@
 #include "ftdi.h"
 #include "platform/citer.h"
 #include "platform/delai.h"
+#include "platform/usb/ouverture_usb.h"
 #include "platform/privileges/privileges.h"
 #include "platform/usb/appareils_usb.h"
-#include "platform/usb/ouverture_usb.h"
 
 namespace ftdi {
 namespace {
@@ -509,7 +509,7 @@ int ouvrir(const char* choix, char* message, size_t taille) {
     std::string texte;
     Critere c;
     if (!lire_critere(choix, c))
-        return refuser(std::string("eeprom9x46: -p ") + choix +
+        return refuser(std::string("eeprom9x46: -p ") + citer(choix) +
                        " is no FTDI device; to do: give i:VENDOR:PRODUCT, s:SERIAL or d:BUS/DEVICE, as "
                        "'eeprom9x46 -a ftdi adapters' lists them\n");
     if (!initialiser(texte)) return refuser(texte);
@@ -565,7 +565,7 @@ int ouvrir(const char* choix, char* message, size_t taille) {
             return refuser("eeprom9x46: the FTDI device at " + autre +
                            " is neither an FT232H, FT2232H, FT4232H nor an FT232R; to do: use one of these\n");
         if (choix)
-            return refuser(std::string("eeprom9x46: no FTDI device at ") + choix +
+            return refuser(std::string("eeprom9x46: no FTDI device at ") + citer(choix) +
                            "; to do: give -p as 'eeprom9x46 -a ftdi adapters' lists them\n");
         return refuser(
             "eeprom9x46: no FTDI device (USB 0403:6001, 6010, 6011 or 6014) found; to do: plug it in and check "
@@ -766,7 +766,7 @@ int regler(const char* option, const char* valeur, char* message, size_t taille)
         std::snprintf(message, taille,
                       "eeprom9x46: invalid clock '%s' (--clock 1 to %u, in Hz: SK's highest rate, lowered to "
                       "what the part in the socket takes)\n",
-                      valeur, HORLOGE_MAX_HZ);
+                      citer(valeur).c_str(), HORLOGE_MAX_HZ);
         return 2;
     }
     horloge_hz = static_cast<uint32_t>(hz);
@@ -867,7 +867,6 @@ int lister_texte(char* texte, size_t taille) {
         std::snprintf(place, sizeof place, "d:%03d/%03d", a.bus, a.adresse);
         t += std::string("ftdi at ") + place;
         if (a.accessible)
-            // Its strings as anyone may have written them into the part.
             t += (a.serie.empty() ? std::string("") : " (s:" + citer(a.serie) + ")") + ": " + nom_puce(a.produit) +
                  " \"" + citer(a.description) + "\", may be opened";
         else
