@@ -41,17 +41,6 @@ void servir_ch341a() {
     emulation_ch341a::suivre_horloge();
 }
 
-void servir_ftdi() {
-    emulation_ftdi::garder_journal(false);
-    emulation_ftdi::signaler_ecarts(noter_ecart);
-    emulation_ftdi::suivre_horloge();
-    // EEPROM9X46_ESSAI_FTDI_PANNE=fermeture:N: the N-th transfer that only
-    // sets the lines low stalls, and those after it (a command's close).
-    const char* panne = std::getenv("EEPROM9X46_ESSAI_FTDI_PANNE");
-    if (panne && std::strncmp(panne, "fermeture:", 10) == 0)
-        emulation_ftdi::tomber_en_panne(emulation_ftdi::Panne::fermeture, std::atoi(panne + 10));
-}
-
 // EEPROM9X46_ESSAI_USB_AUTRES=FILE: a USB stick (bus 1 device 4, usb-storage
 // bound) and a hub (1/5, hub) beside the adapter, whose own driver is bound
 // too (ftdi_sio for FTDI's); what was asked of each goes into FILE at the
@@ -68,6 +57,25 @@ void ecrire_appels(const char* chemin) {
         for (const std::string& a : usb_factice::actes(p[0], p[1])) std::fprintf(f, "%d/%d: %s\n", p[0], p[1], a.c_str());
     std::fclose(f);
     std::rename(partiel.c_str(), chemin);
+}
+
+void servir_ftdi() {
+    emulation_ftdi::garder_journal(false);
+    emulation_ftdi::signaler_ecarts(noter_ecart);
+    emulation_ftdi::suivre_horloge();
+    // EEPROM9X46_ESSAI_FTDI_PANNE=fermeture:N: the N-th transfer that only
+    // sets the lines low stalls, and those after it (a command's close).
+    const char* panne = std::getenv("EEPROM9X46_ESSAI_FTDI_PANNE");
+    if (panne && std::strncmp(panne, "fermeture:", 10) == 0)
+        emulation_ftdi::tomber_en_panne(emulation_ftdi::Panne::fermeture, std::atoi(panne + 10));
+    // The bridge, plugged in last, with its serial driver; then the others.
+    if (fichier_autres()) {
+        usb_factice::lier_pilote("ftdi_sio");
+        usb_factice::brancher(1, 4, usb_factice::cle_usb());
+        usb_factice::lier_pilote("usb-storage");
+        usb_factice::brancher(1, 5, usb_factice::concentrateur_usb());
+        usb_factice::lier_pilote("hub");
+    }
 }
 
 const Emulation EMULATIONS[] = {
@@ -104,15 +112,7 @@ int main(int argc, char** argv) {
         erreur.clear();
         pris = banc::lire_reglages(erreur);
     }
-    const bool ftdi = e->servir == servir_ftdi;
-    if (fichier_autres()) {
-        usb_factice::brancher(1, 4, usb_factice::cle_usb());
-        usb_factice::lier_pilote("usb-storage");
-        usb_factice::brancher(1, 5, usb_factice::concentrateur_usb());
-        usb_factice::lier_pilote("hub");
-    }
     usb_factice::brancher(3, 7, e->appareil());
-    if (fichier_autres() && ftdi) usb_factice::lier_pilote("ftdi_sio");
     if (!pris) usb_factice::debrancher();
     e->servir();
     std::printf("%s\n", usb_factice::racine().c_str());
