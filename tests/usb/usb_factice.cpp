@@ -126,6 +126,15 @@ void noter(Branche& b, gulong requete) {
 gboolean ioctl_usbfs(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer) {
     std::lock_guard<std::mutex> g(verrou);
     const std::string noeud_client = umockdev_ioctl_client_get_devnode(client);
+    // Unplugged: what it had still to answer is reaped, with the unplug's
+    // status; anything else fails.
+    const gulong demande = umockdev_ioctl_client_get_request(client);
+    const bool recolte = demande == USBDEVFS_REAPURB || demande == USBDEVFS_REAPURBNDELAY;
+    for (const std::string& p : arraches) {
+        if (p != noeud_client || (recolte && !faits.empty())) continue;
+        umockdev_ioctl_client_complete(client, -1, ENODEV);
+        return TRUE;
+    }
     size_t qui = branches.size();
     for (size_t i = 0; i < branches.size(); i++)
         if (branches[i].chemin == noeud_client) qui = i;
@@ -133,14 +142,6 @@ gboolean ioctl_usbfs(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer) 
     Branche& b = branches[qui];
     const gulong requete = umockdev_ioctl_client_get_request(client);
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
-    // Gone: what it had still to answer is reaped, with the unplug's status;
-    // anything else fails.
-    const bool recolte = requete == USBDEVFS_REAPURB || requete == USBDEVFS_REAPURBNDELAY;
-    for (const std::string& p : arraches) {
-        if (p != b.chemin || (recolte && !faits.empty())) continue;
-        umockdev_ioctl_client_complete(client, -1, ENODEV);
-        return TRUE;
-    }
     noter(b, requete);
     switch (requete) {
         case USBDEVFS_GETDRIVER:
