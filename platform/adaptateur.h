@@ -19,22 +19,6 @@ constexpr uint8_t ECHANTILLON_DO = 0x80;
 // out itself while sampling DO.
 enum FluxAdaptateur9x46 : uint8_t { FLUX_ETATS, FLUX_OCTETS };
 
-// What fermer returns when the adapter failed as it was given back: said,
-// it leaves the work's own status.
-constexpr int FERMER_EN_PANNE9x46 = 2;
-
-// While the link checks which chip the socket holds (its frames then at the
-// slowest part's pace, told through cadence), the type it checks for: its
-// pace (DemiPeriodeNs9x46) and its address width; zeros outside a check. An
-// adapter that finds where a READ's address bits end in a frame may take
-// the type's pace past them: the chip has shown its width by then, and what
-// a chip of another type sends after them is not used.
-struct Verification9x46 {
-    uint32_t demi_periode_ns;
-    uint8_t bits_adresse;
-};
-inline Verification9x46 verification_en_cours9x46 = {0, 0};
-
 struct Adaptateur9x46 {
     const char* nom;  // as -a takes it: "parport"
 
@@ -112,3 +96,19 @@ struct Adaptateur9x46 {
     // back.
     void (*expedier)();
 };
+
+// What fermer returns when the adapter failed as it was given back: said,
+// it leaves the work's own status.
+constexpr int FERMER_EN_PANNE9x46 = 2;
+
+// While the link checks which chip the socket holds (its frames then at the
+// slowest part's pace, told through cadence), the type it checks for: its
+// pace (DemiPeriodeNs9x46) and its address width; zeros outside a check. An
+// adapter that finds where a READ's address bits end in a frame may take
+// the type's pace past them: the chip has shown its width by then, and what
+// a chip of another type sends after them is not used.
+struct Verification9x46 {
+    uint32_t demi_periode_ns;
+    uint8_t bits_adresse;
+};
+inline Verification9x46 verification_en_cours9x46 = {0, 0};
