@@ -833,8 +833,10 @@ int executer() {
                            commande == COMMANDE_PRODUIRE;
     const char* const apres = programme && programme::apres_programmation ? programme::apres_programmation() : nullptr;
     if (apres && statut == 0 && !D().silence) annoncer(apres);
-    // What the bench could not keep (its image) is said there, and counts.
-    if (FermerAdaptateur9x46() != 0 && statut == 0) statut = 1;
+    // What the bench could not keep (its image) is said there, and counts;
+    // an adapter that failed as it was given back says so, and the work's
+    // status stands.
+    if (FermerAdaptateur9x46() == 1 && statut == 0) statut = 1;
     // The rule for a signal: a command it stopped has said so and ends with
     // its status (interrompu); one whose work was whole when it came (a file
     // in place, a chip written and verified) keeps its own verdict.

@@ -66,13 +66,14 @@ int main(int argc, char** argv) {
     terminal::rendre();
     // A port that failed is said once the screen is gone, as the command
     // line says it: the screen's own row went with it.
-    // Room for the longest call's name, a GPIO ioctl's (32 characters).
-    char appel[64] = "";
+    char appel[TAILLE_APPEL9x46] = "";
     const int erreur = PortEnDefaut9x46(appel, sizeof appel);
     if (erreur)
         std::fprintf(stderr, "%s: the port failed: %s: %s; the chip's supply and write state are unknown\n",
                      programme::nom, appel, std::strerror(erreur));
-    statut = FermerAdaptateur9x46();
+    // An adapter that failed as it was given back has said so: the screen's
+    // work stands.
+    statut = FermerAdaptateur9x46() == 1 ? 1 : 0;
     if (signal_de_fin()) return statut_de_fin();
     return erreur && statut == 0 ? 1 : statut;
 }

@@ -14,9 +14,17 @@ bool Arreter() { return signal_de_fin() || (ArretDemande9x46 && ArretDemande9x46
 
 // Until the check has found the chip of the type's width, frames go at the
 // slowest part's pace: a chip of another type may be in the socket.
+// The adapter is told the type checked for (verification_en_cours9x46).
 struct AuPasLePlusLent {
-    AuPasLePlusLent() { CadencerAdaptateur9x46(DemiPeriodeMax9x46()); }
-    ~AuPasLePlusLent() { CadencerAdaptateur9x46(DemiPeriodeNs9x46(TypeCourant9x46())); }
+    const Verification9x46 avant = verification_en_cours9x46;
+    AuPasLePlusLent() {
+        verification_en_cours9x46 = {DemiPeriodeNs9x46(TypeCourant9x46()), TypeCourant9x46().bits_adresse};
+        CadencerAdaptateur9x46(DemiPeriodeMax9x46());
+    }
+    ~AuPasLePlusLent() {
+        verification_en_cours9x46 = avant;
+        CadencerAdaptateur9x46(DemiPeriodeNs9x46(TypeCourant9x46()));
+    }
 };
 
 // The verdict on a READ in which DO first came low after vue address bits:

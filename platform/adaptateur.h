@@ -33,8 +33,10 @@ struct Adaptateur9x46 {
     // Right after ouvrir: gives root up where the program was started
     // through sudo; as ouvrir (the adapter is then given back).
     int (*rendre_root)(char* message, size_t taille);
-    // Gives the adapter back; 0, or 1 when something was not kept. Called
-    // once on every way out, after the terminal is given back.
+    // Gives the adapter back; 0, 1 when something was not kept (the work is
+    // then undone), or FERMER_EN_PANNE9x46 when the adapter failed as it
+    // was given back, which it says on stderr (the work done stays done).
+    // Called once on every way out, after the terminal is given back.
     int (*fermer)();
 
     // Sets CS, SK and DI (LIGNE_ bits) at once, and holds them.
@@ -99,3 +101,19 @@ struct Adaptateur9x46 {
     // back.
     void (*expedier)();
 };
+
+// What fermer returns when the adapter failed as it was given back: said,
+// it leaves the work's own status.
+constexpr int FERMER_EN_PANNE9x46 = 2;
+
+// While the link checks which chip the socket holds (its frames then at the
+// slowest part's pace, told through cadence), the type it checks for: its
+// pace (DemiPeriodeNs9x46) and its address width; zeros outside a check. An
+// adapter that finds where a READ's address bits end in a frame may take
+// the type's pace past them: the chip has shown its width by then, and what
+// a chip of another type sends after them is not used.
+struct Verification9x46 {
+    uint32_t demi_periode_ns;
+    uint8_t bits_adresse;
+};
+inline Verification9x46 verification_en_cours9x46 = {0, 0};

@@ -18,8 +18,9 @@
 //    brings no answer is held back for the next exchange that does; the
 //    ready poll's waits are pulses with no data, DI low (0x8F, 0x8E).
 //  - Synchronous bit-bang: each byte written is a state of the pins, held
-//    one period of the rate; the pins are read just before each byte goes
-//    out, one byte back for each written.
+//    one period of the rate, and a line state is written as many times in
+//    a row as its time takes at the part's one reliable rate; the pins are
+//    read just before each byte goes out, one byte back for each written.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -73,14 +74,25 @@ uint16_t diviseur_mpsse(uint32_t hz);
 uint32_t frequence_mpsse(uint16_t diviseur);
 // The FT232R's: the bytes of synchronous bit-bang go out at 16 times the
 // baud rate it is set to (libftdi asks it for four times the rate given in
-// bit-bang). The rate to give libftdi so that two states (a whole pulse)
-// take no less than SK's period at hz.
-int baud_synchrone(uint32_t hz);
+// bit-bang). At any rate but its highest, the part's erratum (FTDI's
+// TN_120) holds states for as little as a sixteenth of their time; so it
+// always runs at its highest, 3 MBd (BAUD_SYNCHRONE to libftdi), 48 states
+// a microsecond, and each line state goes out as many times as half of SK's
+// period takes: a state is never shorter than the part needs, whatever the
+// timing between USB packets adds.
+constexpr int BAUD_SYNCHRONE = 750000;
+constexpr uint32_t ETATS_SYNCHRONES_PAR_US = 48;
+// The repetitions of each state for SK at hz at most (24 at 1 MHz, 96 at
+// 250 kHz), at least 1.
+uint32_t repetitions_synchrone(uint32_t hz);
 
 // A frame of the link in the bytes the device takes, and where its samples
 // come back.
 struct Envoi {
     std::vector<uint8_t> octets;  // written in order
+    // Synchronous bit-bang: how many times each byte goes out, in a row
+    // (empty or short: once); its read is the first one's.
+    std::vector<uint32_t> fois;
     size_t reponse = 0;           // bytes to read back (without the USB status bytes)
     struct Lieu {
         size_t octet;
@@ -93,8 +105,9 @@ struct Envoi {
 // it holds after.
 Envoi traduire_mpsse(const uint8_t* trame, size_t nb, uint8_t& broches);
 // One byte a line state (a state that only moves DI while SK stays low, and
-// another follows, merged into it); one read back for each.
-Envoi traduire_synchrone(const uint8_t* trame, size_t nb, uint8_t& broches);
+// another follows, merged into it), each to go out repetitions times; one
+// read kept for each, in the order of octets.
+Envoi traduire_synchrone(const uint8_t* trame, size_t nb, uint8_t& broches, uint32_t repetitions);
 // The samples' levels (0 or 1) from the bytes read back.
 void lire_echantillons(const Envoi& envoi, const uint8_t* reponses, uint8_t* echantillons);
 

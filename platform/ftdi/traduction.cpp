@@ -33,11 +33,11 @@ uint16_t diviseur_mpsse(uint32_t hz) {
 
 uint32_t frequence_mpsse(uint16_t diviseur) { return static_cast<uint32_t>(30000000ull / (1u + diviseur)); }
 
-int baud_synchrone(uint32_t hz) {
-    // Two states a pulse: 2 * hz states a second at most, 64 times the rate
-    // given; 5 % below, for the baud generator's rounding.
-    const uint64_t b = 2ull * hz * 95 / (64 * 100);
-    return static_cast<int>(b < 1 ? 1 : b);
+uint32_t repetitions_synchrone(uint32_t hz) {
+    if (hz == 0) hz = 1;
+    // States in half a period: 48e6 / (2 hz), rounded up.
+    const uint64_t n = (ETATS_SYNCHRONES_PAR_US * 1000000ull + 2ull * hz - 1) / (2ull * hz);
+    return static_cast<uint32_t>(n < 1 ? 1 : n);
 }
 
 Envoi traduire_mpsse(const uint8_t* trame, size_t nb, uint8_t& broches) {
@@ -150,7 +150,7 @@ Envoi traduire_mpsse(const uint8_t* trame, size_t nb, uint8_t& broches) {
     return envoi;
 }
 
-Envoi traduire_synchrone(const uint8_t* trame, size_t nb, uint8_t& broches) {
+Envoi traduire_synchrone(const uint8_t* trame, size_t nb, uint8_t& broches, uint32_t repetitions) {
     Envoi envoi;
     size_t nb_echantillons = 0;
     for (size_t i = 0; i < nb; i++)
@@ -159,10 +159,11 @@ Envoi traduire_synchrone(const uint8_t* trame, size_t nb, uint8_t& broches) {
     size_t echantillon = 0;
     std::vector<size_t> en_attente;  // samples that the next byte's read carries
 
-    auto ecrire = [&](uint8_t b) {
+    auto ecrire = [&](uint8_t b, uint32_t fois) {
         for (size_t e : en_attente) envoi.lieux[e] = {envoi.octets.size(), BROCHE_DO};
         en_attente.clear();
         envoi.octets.push_back(b);
+        envoi.fois.push_back(fois);
         broches = b;
     };
     for (size_t i = 0; i < nb; i++) {
@@ -178,9 +179,11 @@ Envoi traduire_synchrone(const uint8_t* trame, size_t nb, uint8_t& broches) {
             ((e ^ trame[i + 1]) & LIGNE_CS) == 0 && (e & LIGNE_CS))
             continue;
         if (b == broches && en_attente.empty()) continue;
-        ecrire(b);
+        ecrire(b, repetitions);
     }
-    if (!en_attente.empty()) ecrire(broches);
+    // The samples after the last state: read as the same state goes out
+    // once more.
+    if (!en_attente.empty()) ecrire(broches, 1);
     envoi.reponse = envoi.octets.size();
     return envoi;
 }

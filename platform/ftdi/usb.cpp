@@ -16,6 +16,7 @@
 #include "platform/delai.h"
 #include "platform/usb/ouverture_usb.h"
 #include "platform/privileges/privileges.h"
+#include "platform/usb/appareils_usb.h"
 
 namespace ftdi {
 namespace {
@@ -23,9 +24,9 @@ namespace {
 // A read that has not brought what it waits for by then has failed.
 constexpr int DELAI_MS = 1000;
 // Synchronous bit-bang: bytes written at a time, each read back before the
-// next go, so that the part's read-back buffer never fills (it would then
-// stop taking them).
-constexpr size_t BLOC_SYNCHRONE = 64;
+// next go, so that the part's read-back buffer (256 bytes) never holds more
+// (it would then stop taking them).
+constexpr size_t BLOC_SYNCHRONE = 256;
 
 ftdi_context* contexte = nullptr;
 bool ouvert = false;
@@ -35,12 +36,19 @@ uint32_t horloge_hz = 0;    // --clock; 0: not given
 uint32_t horloge_type_hz = HORLOGE_LENTE_HZ;  // what the part in the socket takes
 uint32_t en_place_hz = 0;   // what the device was last set to
 uint32_t abaissee_hz = 0;   // the lowest rate a frame went out at under --clock's, said at the close
-std::string panne;          // the first transfer that failed, said at the close
+// The first transfer that failed: what failed, in words that name the
+// cause, and the errno the link is told; said at the close unless the link
+// was told of it already.
+std::string panne;
+int errno_panne = 0;
+bool panne_dite = false;
+std::vector<uint8_t> surplus;  // bytes read beyond what an exchange waited for
 // Bytes that bring no answer, held back to go out at the front of the next
 // exchange that brings one, when a failure is asked about, or at the close:
 // a programming instruction, CS raised for its ready poll and the poll's
 // first looks then take one transfer, the chip's cycle timed by the device.
 std::vector<uint8_t> en_attente;
+std::vector<uint32_t> fois_attente;  // synchronous bit-bang: how many times each goes out
 
 std::string lieu(int bus, int adresse) {
     char t[48];
@@ -58,10 +66,9 @@ const char* nom_puce(uint16_t produit) {
     return "FTDI";
 }
 
-bool connu(uint16_t produit) {
-    return produit == PRODUIT_FT232R || produit == PRODUIT_FT2232H || produit == PRODUIT_FT4232H ||
-           produit == PRODUIT_FT232H;
-}
+// One of the parts we drive, by its device descriptor alone: nothing else
+// is ever opened, nor its kernel driver touched.
+bool connu(uint16_t vendeur, uint16_t produit) { return AppareilUsb9x46De("ftdi", vendeur, produit) != nullptr; }
 
 // What -p asked for; libftdi's forms.
 struct Critere {
@@ -130,6 +137,10 @@ bool lire_critere(const char* choix, Critere& c) {
 bool initialiser(std::string& message) {
     if (contexte) return true;
     contexte = ftdi_new();
+    // A kernel driver detached to claim the interface is attached back when
+    // it is released (libusb's own detach): the bridge is a serial port
+    // again once the program is done.
+    if (contexte) contexte->module_detach_mode = AUTO_DETACH_REATACH_SIO_MODULE;
     if (contexte && ftdi_set_interface(contexte, INTERFACE_A) == 0) return true;
     if (contexte) ftdi_free(contexte);
     contexte = nullptr;
@@ -138,7 +149,8 @@ bool initialiser(std::string& message) {
     return false;
 }
 
-// The devices of the four parts, or of the ids asked for.
+// The devices of the four parts (of those, the ids asked for), from their
+// descriptors: none is opened here.
 std::vector<libusb_device*> trouver(const Critere& c, ftdi_device_list*& liste) {
     std::vector<libusb_device*> v;
     liste = nullptr;
@@ -149,7 +161,7 @@ std::vector<libusb_device*> trouver(const Critere& c, ftdi_device_list*& liste) 
     for (ftdi_device_list* l = liste; l; l = l->next) {
         libusb_device_descriptor d;
         if (libusb_get_device_descriptor(l->dev, &d) != 0) continue;
-        if (!ids && !(d.idVendor == VENDEUR && connu(d.idProduct))) continue;
+        if (!connu(d.idVendor, d.idProduct)) continue;
         v.push_back(l->dev);
     }
     return v;
@@ -172,65 +184,165 @@ int essai_ouverture(libusb_device* d) {
 
 std::string erreur_ouverture(int r, const std::string& ou) { return ErreurOuvertureUsb9x46(r, "the FTDI device", ou); }
 
-void noter_panne(const char* quoi) {
-    if (panne.empty()) panne = std::string(quoi) + ": " + ftdi_get_error_string(contexte);
+// A transfer's failure as libusb tells it, in words that name the cause;
+// the first one alone is kept.
+void noter_panne_usb(int r, const char* sens) {
+    if (!panne.empty()) return;
+    if (r == LIBUSB_ERROR_NO_DEVICE) {
+        panne = "the FTDI device is gone (unplugged?)";
+        errno_panne = ENODEV;
+    } else if (r == LIBUSB_ERROR_TIMEOUT) {
+        panne = std::string("a USB ") + sens + " timed out";
+        errno_panne = ETIMEDOUT;
+    } else if (r == LIBUSB_ERROR_PIPE) {
+        panne = std::string("a USB ") + sens + " stalled";
+        errno_panne = EIO;
+    } else {
+        panne = std::string("a USB ") + sens + " failed: " + libusb_strerror(r);
+        errno_panne = EIO;
+    }
 }
 
+// Why a request of libftdi's failed: libftdi keeps only its own words, so
+// libusb is asked whether the device is still there.
+std::string raison_ftdi() {
+    int configuration = 0;
+    if (contexte && contexte->usb_dev &&
+        libusb_get_configuration(contexte->usb_dev, &configuration) == LIBUSB_ERROR_NO_DEVICE)
+        return "the FTDI device is gone (unplugged?)";
+    return ftdi_get_error_string(contexte);
+}
+
+// Bulk transfers through libusb itself, on libftdi's handle and endpoints,
+// so that each failure keeps libusb's own code.
 bool ecrire(const uint8_t* o, size_t n) {
     if (!ouvert || !panne.empty()) return false;
-    size_t fait = 0;
-    while (fait < n) {
-        const int r = ftdi_write_data(contexte, o + fait, static_cast<int>(n - fait));
-        if (r <= 0) {
-            noter_panne("a write failed");
+    // In pieces of libftdi's size, as its own writes go.
+    constexpr size_t MORCEAU = 4096;
+    for (size_t fait = 0; fait < n;) {
+        const size_t morceau = n - fait < MORCEAU ? n - fait : MORCEAU;
+        int passe = 0;
+        const int r = libusb_bulk_transfer(contexte->usb_dev, static_cast<unsigned char>(contexte->in_ep),
+                                           const_cast<uint8_t*>(o + fait), static_cast<int>(morceau), &passe,
+                                           DELAI_MS);
+        if (r != 0) {
+            noter_panne_usb(r, "write");
             return false;
         }
-        fait += static_cast<size_t>(r);
+        fait += static_cast<size_t>(passe);
     }
     return true;
 }
 
-// n bytes back, the status bytes of each packet left out by libftdi; a
+// n bytes back, the two status bytes that lead each packet left out; a
 // read that brings none is tried again until the bound.
 bool lire(uint8_t* dest, size_t n) {
     if (!ouvert || !panne.empty()) return false;
     size_t lu = 0;
+    auto prendre = [&]() {
+        const size_t k = std::min(surplus.size(), n - lu);
+        std::copy(surplus.begin(), surplus.begin() + static_cast<long>(k), dest + lu);
+        surplus.erase(surplus.begin(), surplus.begin() + static_cast<long>(k));
+        lu += k;
+    };
+    prendre();
+    const size_t paquet = contexte->max_packet_size ? contexte->max_packet_size : 64;
+    std::vector<uint8_t> tampon;
     const auto borne = std::chrono::steady_clock::now() + std::chrono::milliseconds(DELAI_MS);
     while (lu < n) {
-        const int r = ftdi_read_data(contexte, dest + lu, static_cast<int>(n - lu));
-        if (r < 0) {
-            noter_panne("a read failed");
+        // Enough packets for what is awaited, one more for the status.
+        const size_t paquets = (n - lu + paquet - 3) / (paquet - 2) + 1;
+        tampon.resize(std::min<size_t>(paquets * paquet, 16384));
+        int recu = 0;
+        const int r = libusb_bulk_transfer(contexte->usb_dev, static_cast<unsigned char>(contexte->out_ep),
+                                           tampon.data(), static_cast<int>(tampon.size()), &recu, DELAI_MS);
+        if (r != 0) {
+            noter_panne_usb(r, "read");
             return false;
         }
-        lu += static_cast<size_t>(r);
+        for (size_t i = 0; i < static_cast<size_t>(recu); i += paquet) {
+            const size_t fin = std::min(static_cast<size_t>(recu), i + paquet);
+            if (fin > i + 2) surplus.insert(surplus.end(), tampon.begin() + static_cast<long>(i + 2),
+                                          tampon.begin() + static_cast<long>(fin));
+        }
+        prendre();
         if (lu < n && std::chrono::steady_clock::now() > borne) {
-            if (panne.empty()) panne = "it did not answer in time";
+            noter_panne_usb(LIBUSB_ERROR_TIMEOUT, "read");
             return false;
         }
     }
     return true;
 }
 
-// Bytes out and, for synchronous bit-bang, as many back, in blocks.
+// Synchronous bit-bang: the states in blocks, each block read back before
+// the next goes; a state repeated goes out that many times, its first read
+// kept (the pins just before it went out). The blocks are whole from the
+// end: the last, which holds an instruction's end and the first look of
+// its ready poll, goes in one transfer, however long the host takes
+// between two.
+bool echanger_synchrone(const Envoi& envoi, uint8_t* reponses) {
+    size_t total = 0;
+    for (size_t k = 0; k < envoi.octets.size(); k++) total += k < envoi.fois.size() ? envoi.fois[k] : 1;
+    size_t borne = total % BLOC_SYNCHRONE ? total % BLOC_SYNCHRONE : BLOC_SYNCHRONE;
+    std::vector<uint8_t> bloc;
+    std::vector<size_t> premiers;  // for each byte of the block, the state it begins, or SIZE_MAX
+    bloc.reserve(BLOC_SYNCHRONE);
+    std::vector<uint8_t> lus(BLOC_SYNCHRONE);
+    auto partir = [&]() {
+        if (bloc.empty()) return true;
+        if (!ecrire(bloc.data(), bloc.size()) || !lire(lus.data(), bloc.size())) return false;
+        for (size_t i = 0; i < bloc.size(); i++)
+            if (premiers[i] != SIZE_MAX) reponses[premiers[i]] = lus[i];
+        bloc.clear();
+        premiers.clear();
+        return true;
+    };
+    for (size_t k = 0; k < envoi.octets.size(); k++) {
+        const uint32_t fois = k < envoi.fois.size() ? envoi.fois[k] : 1;
+        for (uint32_t j = 0; j < fois; j++) {
+            bloc.push_back(envoi.octets[k]);
+            premiers.push_back(j == 0 ? k : SIZE_MAX);
+            if (bloc.size() == borne) {
+                if (!partir()) return false;
+                borne = BLOC_SYNCHRONE;
+            }
+        }
+    }
+    return partir();
+}
+
 bool echanger(const Envoi& envoi, uint8_t* reponses) {
     if (mpsse) return ecrire(envoi.octets.data(), envoi.octets.size()) && lire(reponses, envoi.reponse);
-    for (size_t i = 0; i < envoi.octets.size(); i += BLOC_SYNCHRONE) {
-        const size_t n = envoi.octets.size() - i < BLOC_SYNCHRONE ? envoi.octets.size() - i : BLOC_SYNCHRONE;
-        if (!ecrire(envoi.octets.data() + i, n) || !lire(reponses + i, n)) return false;
-    }
-    return true;
+    return echanger_synchrone(envoi, reponses);
 }
 
-// The held-back bytes at the front of envoi; in synchronous bit-bang each
-// reads one back, ahead of envoi's own.
+// b after a, in one exchange: on the MPSSE a's answer at once goes (b's
+// does, or one is put back at the end); b's samples after a's.
+void joindre(Envoi& a, const Envoi& b) {
+    if (mpsse && a.reponse && !a.octets.empty() && a.octets.back() == MPSSE_IMMEDIAT) a.octets.pop_back();
+    const size_t decalage = mpsse ? a.reponse : a.octets.size();
+    if (!mpsse) {
+        a.fois.resize(a.octets.size(), 1);
+        a.fois.insert(a.fois.end(), b.fois.begin(), b.fois.end());
+        a.fois.resize(a.octets.size() + b.octets.size(), 1);
+    }
+    a.octets.insert(a.octets.end(), b.octets.begin(), b.octets.end());
+    for (Envoi::Lieu l : b.lieux) a.lieux.push_back({l.octet + decalage, l.masque});
+    a.reponse += b.reponse;
+    if (mpsse && a.reponse && b.reponse == 0) a.octets.push_back(MPSSE_IMMEDIAT);
+}
+
+// The held-back bytes at the front of envoi.
 void devant(Envoi& envoi) {
     if (en_attente.empty()) return;
-    const size_t n = en_attente.size();
-    envoi.octets.insert(envoi.octets.begin(), en_attente.begin(), en_attente.end());
+    Envoi tenu;
+    tenu.octets.swap(en_attente);
+    tenu.fois.swap(fois_attente);
+    if (!mpsse) tenu.reponse = tenu.octets.size();
     en_attente.clear();
-    if (mpsse) return;
-    for (Envoi::Lieu& l : envoi.lieux) l.octet += n;
-    envoi.reponse += n;
+    fois_attente.clear();
+    joindre(tenu, envoi);
+    envoi = std::move(tenu);
 }
 
 // envoi after what is held back; its samples' levels, DO high where the
@@ -248,9 +360,26 @@ void envoyer_attente() {
     if (ouvert && panne.empty() && !en_attente.empty()) echanger_apres_attente(Envoi{});
 }
 
-// SK's rate: --clock's, never above what the part takes.
-uint32_t horloge_voulue() {
-    return horloge_hz && horloge_hz < horloge_type_hz ? horloge_hz : horloge_type_hz;
+// A rate never above --clock.
+uint32_t plafond(uint32_t hz) { return horloge_hz && horloge_hz < hz ? horloge_hz : hz; }
+
+// SK's rate as told: --clock's, never above the pace told (the type's, or
+// the slowest part's while the link checks the chip).
+uint32_t horloge_voulue() { return plafond(horloge_type_hz); }
+
+// The rate of the part the type names: during a check the type checked
+// for, else the pace told.
+uint32_t horloge_partie() {
+    const Verification9x46 v = verification_en_cours9x46;
+    return v.demi_periode_ns ? plafond(horloge_pour(v.demi_periode_ns)) : horloge_voulue();
+}
+
+// A --clock above what the part takes, to be said at the close: only the
+// part's own rate counts, not the check's slower pace before the part is
+// known.
+void noter_abaissee() {
+    const uint32_t hz = horloge_partie();
+    if (horloge_hz > hz && (abaissee_hz == 0 || hz < abaissee_hz)) abaissee_hz = hz;
 }
 
 // The divisor's command for the MPSSE.
@@ -259,45 +388,84 @@ void diviseur_en(std::vector<uint8_t>& o, uint32_t hz) {
     o.insert(o.end(), {MPSSE_DIVISEUR, static_cast<uint8_t>(d & 0xFF), static_cast<uint8_t>(d >> 8)});
 }
 
-// The device brought to SK's rate before what goes out next: on the MPSSE
-// the divisor's command, held back with it; on the FT232R its baud rate,
-// set now, after what is held back. horloge: what goes out clocks the
-// chip, and a --clock lowered for it is to be said.
-void accorder(bool horloge) {
-    const uint32_t hz = horloge_voulue();
-    if (!ouvert || !panne.empty()) return;
-    if (horloge && horloge_hz > hz && (abaissee_hz == 0 || hz < abaissee_hz)) abaissee_hz = hz;
-    if (hz == en_place_hz) return;
-    if (mpsse) {
-        diviseur_en(en_attente, hz);
-    } else if (envoyer_attente(), ftdi_set_baudrate(contexte, baud_synchrone(hz)) < 0) {
-        noter_panne("setting the clock failed");
-        return;
-    }
+// The MPSSE brought to that rate before what goes out next, the divisor's
+// command held back with it. The FT232R's rate never changes: each state
+// is repeated for its time instead.
+void accorder(uint32_t hz) {
+    if (!ouvert || !panne.empty() || !mpsse || hz == en_place_hz) return;
+    diviseur_en(en_attente, hz);
     en_place_hz = hz;
 }
 
+// Part of a frame at that rate: on the MPSSE the divisor in front where it
+// changes; on the FT232R each state repeated for half a period.
+Envoi traduire_a(const uint8_t* trame, size_t nb, uint32_t hz) {
+    if (!mpsse) return traduire_synchrone(trame, nb, broches, repetitions_synchrone(hz));
+    Envoi e;
+    if (hz != en_place_hz) {
+        diviseur_en(e.octets, hz);
+        en_place_hz = hz;
+    }
+    joindre(e, traduire_mpsse(trame, nb, broches));
+    return e;
+}
+
+// In a frame that raises CS (an instruction from its start): the entry
+// just past the last of bits_adresse address bits (and the samples taken
+// right after it), counting from the start bit (the first pulse with DI
+// high) and its two opcode bits; nb where the frame has no such end.
+size_t fin_adresse(const uint8_t* trame, size_t nb, int bits_adresse) {
+    if (broches & BROCHE_CS) return nb;
+    bool cs = false, sk = false;
+    int apres_depart = -1;
+    for (size_t i = 0; i < nb; i++) {
+        const uint8_t e = trame[i];
+        if (e & ECHANTILLON_DO) continue;
+        const bool cs_ = e & LIGNE_CS, sk_ = e & LIGNE_SK;
+        if (cs && !cs_) return nb;
+        if (cs && cs_ && sk_ && !sk) {
+            if (apres_depart >= 0)
+                apres_depart++;
+            else if (e & LIGNE_DI)
+                apres_depart = 0;
+        }
+        if (cs && cs_ && sk && !sk_ && apres_depart == 2 + bits_adresse) {
+            size_t j = i + 1;
+            while (j < nb && (trame[j] & ECHANTILLON_DO)) j++;
+            return j;
+        }
+        cs = cs_;
+        sk = sk_;
+    }
+    return nb;
+}
+
 void liberer() {
+    // Its interface released, libusb attaches back the kernel driver it
+    // detached for the claim.
     if (ouvert) ftdi_usb_close(contexte);
     ouvert = false;
     en_attente.clear();
+    fois_attente.clear();
+    surplus.clear();
 }
 
 // The mode set up, the lines low; "" or what went wrong.
 std::string preparer() {
     ftdi_set_latency_timer(contexte, 2);
-    if (ftdi_set_bitmode(contexte, 0, BITMODE_RESET) < 0) return ftdi_get_error_string(contexte);
+    if (ftdi_set_bitmode(contexte, 0, BITMODE_RESET) < 0) return raison_ftdi();
     if (!mpsse) {
-        if (ftdi_set_bitmode(contexte, SORTIES, BITMODE_SYNCBB) < 0) return ftdi_get_error_string(contexte);
-        if (ftdi_set_baudrate(contexte, baud_synchrone(horloge_voulue())) < 0) return ftdi_get_error_string(contexte);
-        en_place_hz = horloge_voulue();
+        // The one rate at which the FT232R holds its states as long as it is
+        // told (FTDI's errata for the part).
+        if (ftdi_set_bitmode(contexte, SORTIES, BITMODE_SYNCBB) < 0) return raison_ftdi();
+        if (ftdi_set_baudrate(contexte, BAUD_SYNCHRONE) < 0) return raison_ftdi();
         ftdi_tcioflush(contexte);
         uint8_t zero = 0, lu = 0;
         broches = 0;
         if (!ecrire(&zero, 1) || !lire(&lu, 1)) return panne;
         return "";
     }
-    if (ftdi_set_bitmode(contexte, SORTIES, BITMODE_MPSSE) < 0) return ftdi_get_error_string(contexte);
+    if (ftdi_set_bitmode(contexte, SORTIES, BITMODE_MPSSE) < 0) return raison_ftdi();
     ftdi_tcioflush(contexte);
     // A command it has not: the engine answers 0xFA and the command, which
     // shows that it is there and that nothing older waits to be read.
@@ -313,6 +481,22 @@ std::string preparer() {
     if (!ecrire(mise_en_place.data(), mise_en_place.size())) return panne;
     en_place_hz = horloge_voulue();
     return "";
+}
+
+// Which of the parts its descriptor names, as libftdi tells them apart (by
+// bcdDevice): 1 on the MPSSE, 0 the FT232R, -1 another part of these ids
+// (an FT232BM, an FT2232D...), which is not opened.
+int genre(libusb_device* d) {
+    libusb_device_descriptor desc;
+    if (libusb_get_device_descriptor(d, &desc) != 0) return -1;
+    const uint16_t bcd = desc.bcdDevice & 0xFF00;
+    switch (desc.idProduct) {
+        case PRODUIT_FT232R: return bcd == 0x0600 ? 0 : -1;
+        case PRODUIT_FT2232H: return bcd == 0x0700 ? 1 : -1;
+        case PRODUIT_FT4232H: return bcd == 0x0800 ? 1 : -1;
+        case PRODUIT_FT232H: return bcd == 0x0900 ? 1 : -1;
+    }
+    return -1;
 }
 
 // --- The adapter's row ----------------------------------------------------------
@@ -332,13 +516,20 @@ int ouvrir(const char* choix, char* message, size_t taille) {
     ftdi_device_list* liste = nullptr;
     const std::vector<libusb_device*> trouves = trouver(c, liste);
     int echec = 0;
-    std::string ou;
+    std::string ou, autre;
     long rang = 0;
     panne.clear();
+    errno_panne = 0;
+    panne_dite = false;
     for (libusb_device* d : trouves) {
         const int bus = libusb_get_bus_number(d), adresse = libusb_get_device_address(d);
         if (c.genre == Critere::place && (bus != c.bus || adresse != c.adresse)) continue;
         if (c.genre == Critere::ids && c.index >= 0 && rang++ != c.index) continue;
+        const int g = genre(d);
+        if (g < 0) {
+            if (autre.empty()) autre = lieu(bus, adresse);
+            continue;
+        }
         const int r = essai_ouverture(d);
         if (r != 0) {
             // One asked for by its place, or the first one seen, says why.
@@ -363,12 +554,16 @@ int ouvrir(const char* choix, char* message, size_t taille) {
             continue;
         }
         ouvert = true;
+        mpsse = g == 1;
         ou = lieu(bus, adresse);
         break;
     }
     if (liste) ftdi_list_free(&liste);
     if (!ouvert) {
         if (echec) return refuser(erreur_ouverture(echec, ou));
+        if (!autre.empty())
+            return refuser("eeprom9x46: the FTDI device at " + autre +
+                           " is neither an FT232H, FT2232H, FT4232H nor an FT232R; to do: use one of these\n");
         if (choix)
             return refuser(std::string("eeprom9x46: no FTDI device at ") + citer(choix) +
                            "; to do: give -p as 'eeprom9x46 -a ftdi adapters' lists them\n");
@@ -376,15 +571,14 @@ int ouvrir(const char* choix, char* message, size_t taille) {
             "eeprom9x46: no FTDI device (USB 0403:6001, 6010, 6011 or 6014) found; to do: plug it in and check "
             "that lsusb lists it\n");
     }
-    switch (contexte->type) {
-        case TYPE_232H:
-        case TYPE_2232H:
-        case TYPE_4232H: mpsse = true; break;
-        case TYPE_R: mpsse = false; break;
-        default:
-            liberer();
-            return refuser("eeprom9x46: the FTDI device at " + ou +
-                           " is neither an FT232H, FT2232H, FT4232H nor an FT232R; to do: use one of these\n");
+    // libftdi's own reading of the part, the same as the descriptor's.
+    const bool attendu = mpsse ? contexte->type == TYPE_232H || contexte->type == TYPE_2232H ||
+                                     contexte->type == TYPE_4232H
+                               : contexte->type == TYPE_R;
+    if (!attendu) {
+        liberer();
+        return refuser("eeprom9x46: the FTDI device at " + ou +
+                       " is neither an FT232H, FT2232H, FT4232H nor an FT232R; to do: use one of these\n");
     }
     const std::string raison = preparer();
     if (!raison.empty()) {
@@ -413,10 +607,11 @@ void lignes(uint8_t etat);
 
 int fermer() {
     if (ouvert) {
-        // The lines low, the mode back to the serial port's.
+        // The lines low, and left driven so by the bridge, in the mode the
+        // program set (its reset would hand the pins to the UART, CS
+        // floating), until it is let go.
         if (panne.empty()) lignes(0);
         envoyer_attente();
-        ftdi_set_bitmode(contexte, 0, BITMODE_RESET);
         liberer();
     }
     if (contexte) {
@@ -429,9 +624,16 @@ int fermer() {
     abaissee_hz = 0;
     en_place_hz = 0;
     if (panne.empty()) return 0;
-    std::fprintf(stderr, "eeprom9x46: the FTDI device stopped answering: %s\n", panne.c_str());
+    // One the link was told of was said with the work's outcome.
+    if (!panne_dite)
+        std::fprintf(stderr,
+                     "eeprom9x46: the FTDI device failed as it was given back, after the work: %s; to do: plug it "
+                     "in again before the next run\n",
+                     panne.c_str());
     panne.clear();
-    return 1;
+    errno_panne = 0;
+    panne_dite = false;
+    return FERMER_EN_PANNE9x46;
 }
 
 uint8_t broches_de(uint8_t etat) {
@@ -441,13 +643,18 @@ uint8_t broches_de(uint8_t etat) {
 
 // Held back, as it brings no answer.
 void lignes(uint8_t etat) {
-    accorder(etat & LIGNE_SK);
+    if (etat & LIGNE_SK) noter_abaissee();
+    const uint32_t hz = horloge_voulue();
+    accorder(hz);
     const uint8_t avant = broches;
     broches = broches_de(etat);
-    if (mpsse)
+    if (mpsse) {
         en_attente.insert(en_attente.end(), {MPSSE_BAS, broches, SORTIES});
-    else
+    } else {
         en_attente.push_back(broches);
+        fois_attente.resize(en_attente.size() - 1, 1);
+        fois_attente.push_back(repetitions_synchrone(hz));
+    }
     // CS falling held low as in a frame (traduire_mpsse); a state of
     // synchronous bit-bang is held that long already.
     if (mpsse && (avant & BROCHE_CS) && !(broches & BROCHE_CS))
@@ -477,7 +684,7 @@ void attente_statut(std::vector<uint8_t>& o) {
 }
 
 uint8_t lire_do() {
-    accorder(false);
+    accorder(horloge_voulue());
     Envoi e = regard();
     std::vector<uint8_t> avant;
     attente_statut(avant);
@@ -505,7 +712,7 @@ void attente_mpsse(std::vector<uint8_t>& o, uint32_t us) {
 // by the engine, all in one exchange with what is held back; the FT232R's
 // waits are the host's, the first look going out with what is held back.
 int sonder(const uint32_t* ecarts_us, uint32_t nb) {
-    accorder(false);
+    accorder(horloge_voulue());
     if (!mpsse) {
         for (uint32_t k = 0; k < nb; k++) {
             if (ecarts_us[k]) attendre_jusqu_a_us(horloge_us() + ecarts_us[k], ecarts_us[k]);
@@ -527,12 +734,14 @@ int sonder(const uint32_t* ecarts_us, uint32_t nb) {
     return -1;
 }
 
-// What is held back goes out first: a failure is known once it has.
+// What is held back goes out first: a failure is known once it has, told
+// in words that name its cause.
 int defaut(char* appel, size_t taille) {
     envoyer_attente();
     if (panne.empty()) return 0;
-    if (appel && taille) std::snprintf(appel, taille, "USB transfer");
-    return EIO;
+    panne_dite = true;
+    if (appel && taille) std::snprintf(appel, taille, "%s", panne.c_str());
+    return errno_panne ? errno_panne : EIO;
 }
 
 bool choix_valide(const char* choix) {
@@ -569,12 +778,47 @@ void alimentation(uint8_t) { lignes(0); }
 
 void cadence(uint32_t demi_periode_ns) { horloge_type_hz = horloge_pour(demi_periode_ns); }
 
-// A frame that samples nothing is held back.
+// What brings no answer, held back for the next exchange that does.
+void tenir(const Envoi& envoi) {
+    if (!mpsse) fois_attente.resize(en_attente.size(), 1);
+    en_attente.insert(en_attente.end(), envoi.octets.begin(), envoi.octets.end());
+    if (!mpsse) {
+        fois_attente.insert(fois_attente.end(), envoi.fois.begin(), envoi.fois.end());
+        fois_attente.resize(en_attente.size(), 1);
+    }
+}
+
+// A frame that samples nothing is held back. During the link's check of
+// the chip, a READ goes in two exchanges: up to the end of its address bits
+// at the slowest part's pace; then, where the chip has shown the type's
+// width (DO first low at the last address bit), the rest at the type's
+// rate; else (a narrower chip, which may be slower, or none) still slowly.
 void vider(const uint8_t* trame, size_t nb, uint8_t* echantillons) {
-    accorder(true);
-    const Envoi envoi = mpsse ? traduire_mpsse(trame, nb, broches) : traduire_synchrone(trame, nb, broches);
+    noter_abaissee();
+    const uint32_t lent = horloge_voulue(), vite = horloge_partie();
+    const size_t coupe =
+        vite != lent ? fin_adresse(trame, nb, verification_en_cours9x46.bits_adresse) : nb;
+    size_t avant = 0;
+    for (size_t i = 0; i < coupe; i++)
+        if (trame[i] & ECHANTILLON_DO) avant++;
+    if (coupe < nb && avant > 0) {
+        const std::vector<uint8_t> tete = echanger_apres_attente(traduire_a(trame, coupe, lent));
+        bool largeur = tete.back() == 0;
+        for (size_t i = 0; i + 1 < tete.size(); i++)
+            if (tete[i] == 0) largeur = false;
+        const Envoi suite = traduire_a(trame + coupe, nb - coupe, largeur ? vite : lent);
+        std::copy(tete.begin(), tete.end(), echantillons);
+        if (suite.lieux.empty()) {
+            tenir(suite);
+            return;
+        }
+        const std::vector<uint8_t> vus = echanger_apres_attente(suite);
+        std::copy(vus.begin(), vus.end(), echantillons + tete.size());
+        return;
+    }
+    const Envoi envoi = traduire_a(trame, nb, lent);
     if (envoi.lieux.empty()) {
-        en_attente.insert(en_attente.end(), envoi.octets.begin(), envoi.octets.end());
+        tenir(envoi);
         return;
     }
     const std::vector<uint8_t> vus = echanger_apres_attente(envoi);
@@ -592,8 +836,11 @@ std::vector<Appareil> lister() {
         libusb_device_descriptor desc;
         libusb_get_device_descriptor(d, &desc);
         Appareil a{libusb_get_bus_number(d), libusb_get_device_address(d), desc.idProduct, "", "", false, ""};
-        const int r = essai_ouverture(d);
-        if (r == 0) {
+        // Another part of the same ids is not opened.
+        const int r = genre(d) < 0 ? LIBUSB_ERROR_NOT_SUPPORTED : essai_ouverture(d);
+        if (r == LIBUSB_ERROR_NOT_SUPPORTED) {
+            a.raison = "another part of these ids, not driven";
+        } else if (r == 0) {
             a.accessible = true;
             chaines(d, a.description, a.serie);
         } else {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <thread>
@@ -54,6 +55,30 @@ bool cs_avant = false, chute_cs_vue = false;
 uint64_t montee_sk = 0, chute_sk = 0, montee_cs = 0, chute_cs = 0;
 std::vector<std::string> ecarts_;
 void (*signaler_)(const std::string&) = nullptr;
+Panne panne_ = Panne::aucune;
+int lignes_basses = 0;  // the OUT transfers that only set the lines low
+int rang_panne = 1;
+// SK's high times in the current span of CS high, and the spans before.
+std::vector<std::string> hauts_;
+std::vector<std::pair<uint64_t, uint32_t>> hauts_en_cours;
+
+// To the nearest 10 ns, as a scope's cursors read it (synchronous
+// bit-bang's states are not whole nanoseconds).
+void noter_haut(uint64_t ns) {
+    ns = (ns + 5) / 10 * 10;
+    if (!hauts_en_cours.empty() && hauts_en_cours.back().first == ns)
+        hauts_en_cours.back().second++;
+    else
+        hauts_en_cours.push_back({ns, 1});
+}
+
+void finir_hauts() {
+    if (hauts_en_cours.empty()) return;
+    std::string t;
+    for (const auto& h : hauts_en_cours) t += (t.empty() ? "" : " ") + std::to_string(h.first) + "x" + std::to_string(h.second);
+    hauts_.push_back(t);
+    hauts_en_cours.clear();
+}
 
 void tenu(const char* quoi, uint64_t depuis) {
     const TypeMemoire9x46* t = modele::type();
@@ -72,7 +97,11 @@ void appliquer() {
     const uint8_t vus = niveaux & sorties;
     const bool sk = vus & BROCHE_SK, cs = vus & BROCHE_CS;
     if (cs && cs_avant && sk && !sk_avant) tenu("SK low", chute_sk > montee_cs ? chute_sk : montee_cs);
-    if (cs && cs_avant && !sk && sk_avant) tenu("SK high", montee_sk);
+    if (cs && cs_avant && !sk && sk_avant) {
+        tenu("SK high", montee_sk);
+        noter_haut(maintenant - montee_sk);
+    }
+    if (!cs && cs_avant) finir_hauts();
     if (cs && !cs_avant && chute_cs_vue) tenu("CS low between instructions", chute_cs);
     if (cs && !cs_avant) montee_cs = maintenant;
     if (!cs && cs_avant) {
@@ -99,11 +128,15 @@ void attendre(uint64_t ns) {
 }
 
 // The low byte as the part reads it: the outputs as driven, DO from the
-// chip, the other inputs pulled up.
-uint8_t broches() {
+// chip, the other inputs pulled up. echantillon: the program takes DO from
+// this read (every MPSSE read; in synchronous bit-bang, where every byte
+// reads back and a state goes out many times, those taken where the state
+// changes: the level the state before it left).
+uint8_t broches(bool echantillon = true) {
     const uint8_t sorties = mode == 2 ? direction : masque;
     // DO after SK rose, or the status after CS rose, takes that time too.
-    if ((niveaux & sorties) & BROCHE_CS) tenu("DO sampled", montee_sk > montee_cs ? montee_sk : montee_cs);
+    if (echantillon && ((niveaux & sorties) & BROCHE_CS))
+        tenu("DO sampled", montee_sk > montee_cs ? montee_sk : montee_cs);
     const bool d = modele::niveau_do();
     modele::echantillon();
     uint8_t b = static_cast<uint8_t>((niveaux & sorties) | (~sorties & 0xF0));
@@ -280,14 +313,36 @@ bool recevoir_mpsse(const uint8_t* o, size_t n) {
 }
 
 // Synchronous bit-bang: one state a byte, the pins read just before it
-// goes out, at 16 times the baud rate.
-uint64_t etat_ns() {
+// goes out, at 16 times the baud rate, in picoseconds.
+uint64_t etat_ps() {
     static const uint8_t huitiemes[] = {0, 4, 2, 1, 3, 5, 6, 7};
     const uint32_t entier = baud_valeur & 0x3FFF;
     const uint32_t code = ((baud_valeur >> 14) & 3) | ((baud_index & 1) << 2);
     const uint64_t d8 = entier == 0 ? 8 : entier == 1 && code == 0 ? 12 : 8ull * entier + huitiemes[code];
-    // baud = 3 MHz * 8 / d8; a state is 1 / (16 baud).
-    return 1000000000ull * d8 / (8ull * 3000000 * 16);
+    // baud = 3 MHz * 8 / d8; a state is 1 / (16 baud), rounded up to the
+    // picosecond (24 states at 3 MBd are then 500 ns, as on the part).
+    return (1000000000000ull * d8 + 8ull * 3000000 * 16 - 1) / (8ull * 3000000 * 16);
+}
+
+// The FT232R's erratum (FTDI's TN_120): below its highest rate (divisor 0,
+// 3 MBd) a state may last as little as a sixteenth of its time, as scopes
+// show them (states meant as 1 ms from 60 us up); here in a fixed round
+// of sixteenths.
+bool erratum = true;
+size_t tour_erratum = 0;
+uint64_t duree_etat_ps() {
+    const uint64_t etat = etat_ps();
+    if (!erratum || puce != Puce::ft232r || (baud_valeur == 0 && (baud_index & 1) == 0)) return etat;
+    static const uint8_t seiziemes[] = {16, 1, 9, 4, 16, 2, 13, 6};
+    const uint64_t d = etat * seiziemes[tour_erratum++ % sizeof seiziemes] / 16;
+    return d ? d : 1;
+}
+
+uint64_t reste_ps = 0;  // below a nanosecond, carried over
+void attendre_ps(uint64_t ps) {
+    reste_ps += ps;
+    attendre(reste_ps / 1000);
+    reste_ps %= 1000;
 }
 
 bool recevoir_synchrone(const uint8_t* o, size_t n) {
@@ -295,12 +350,11 @@ bool recevoir_synchrone(const uint8_t* o, size_t n) {
         refuser("the read-back buffer would hold more than 256 bytes: the part stops taking bytes");
         return false;
     }
-    const uint64_t etat = etat_ns();
     for (size_t i = 0; i < n; i++) {
-        retour.push_back(broches());
+        retour.push_back(broches(o[i] != niveaux));
         niveaux = o[i];
         appliquer();
-        attendre(etat);
+        attendre_ps(duree_etat_ps());
     }
     return true;
 }
@@ -321,6 +375,12 @@ bool sortie(uint8_t point, const uint8_t* o, size_t n) {
 
 bool sortie_verrouillee(uint8_t point, const uint8_t* o, size_t n) {
     noter({Transfert::sortie, std::vector<uint8_t>(o, o + n), ""});
+    static const uint8_t bas[] = {MPSSE_BAS, 0x00, SORTIES};
+    if (panne_ == Panne::fermeture && n == sizeof bas && std::equal(o, o + n, bas)) lignes_basses++;
+    if (panne_ == Panne::bloquee || (panne_ == Panne::fermeture && lignes_basses >= rang_panne)) {
+        refuser("stalled");
+        return false;
+    }
     if (point != POINT_SORTIE) {
         refuser("no such endpoint");
         return false;
@@ -338,6 +398,8 @@ size_t taille_paquet() { return puce == Puce::ft232r ? 64 : 512; }
 long entree(uint8_t point, uint8_t* dest, size_t max) {
     std::lock_guard<std::mutex> g(verrou);
     if (point != POINT_ENTREE || max < 2) return -1;
+    // Silent: the host's IN transfer waits, then times out.
+    if (panne_ == Panne::muette) return 0;
     size_t n = 0;
     do {
         dest[n++] = 0x32;
@@ -408,6 +470,12 @@ void reinitialiser() {
     diviseur = 0;
     baud_valeur = 0x4138;  // 9600 baud
     baud_index = 0;
+    reste_ps = 0;
+    tour_erratum = 0;
+    panne_ = Panne::aucune;
+    lignes_basses = 0;
+    hauts_.clear();
+    hauts_en_cours.clear();
     maintenant = modele::temps() * 1000;
     front_vu = sk_avant = cs_avant = chute_cs_vue = false;
     periode_min = 0;
@@ -507,8 +575,42 @@ void signaler_ecarts(void (*signaler)(const std::string&)) {
     signaler_ = signaler;
 }
 
+void tomber_en_panne(Panne panne, int rang) {
+    std::lock_guard<std::mutex> g(verrou);
+    panne_ = panne;
+    rang_panne = rang;
+}
+
+uint8_t sorties() {
+    std::lock_guard<std::mutex> g(verrou);
+    return mode == 2 ? direction : mode == 4 ? masque : 0;
+}
+
+uint8_t niveaux_sortie() {
+    std::lock_guard<std::mutex> g(verrou);
+    return static_cast<uint8_t>(niveaux & (mode == 2 ? direction : mode == 4 ? masque : 0));
+}
+
+uint8_t mode_bits() {
+    std::lock_guard<std::mutex> g(verrou);
+    return mode;
+}
+
+std::vector<std::string> hauts_sk() {
+    std::lock_guard<std::mutex> g(verrou);
+    std::vector<std::string> v = hauts_;
+    return v;
+}
+
+void erratum_ft232r(bool oui) {
+    std::lock_guard<std::mutex> g(verrou);
+    erratum = oui;
+}
+
 void oublier_periodes() {
     std::lock_guard<std::mutex> g(verrou);
+    hauts_.clear();
+    hauts_en_cours.clear();
     front_vu = false;
     periode_min = 0;
 }

@@ -59,4 +59,27 @@ std::vector<std::string> ecarts();
 // Also told to this function as each is seen (nullptr: to none).
 void signaler_ecarts(void (*signaler)(const std::string&));
 
+// The FT232R's erratum: below its highest rate, states cut short (on at
+// the start).
+void erratum_ft232r(bool oui);
+
+// A failure as libusb reports it, from now on until the part is plugged in
+// again: muette, it answers no IN transfer (the host's read times out);
+// bloquee, every OUT transfer stalls; fermeture, the rang-th OUT transfer
+// that only sets the lines low stalls, and those after it (the program
+// sends one at its start, its supply's lines low, one as a command ends,
+// one at its close).
+enum class Panne { aucune, muette, bloquee, fermeture };
+void tomber_en_panne(Panne panne, int rang = 1);
+
+// The low byte's pins as the part drives them now (the outputs' mask, and
+// their levels), and its bit mode (0: the UART's).
+uint8_t sorties();
+uint8_t niveaux_sortie();
+uint8_t mode_bits();
+
+// SK's high times while CS was high, for each span of CS high in turn, as
+// runs: "2000x10 500x1040" (10 highs of 2000 ns, then 1040 of 500 ns).
+std::vector<std::string> hauts_sk();
+
 }  // namespace emulation_ftdi

@@ -352,7 +352,9 @@ INSTANTIATE_TEST_SUITE_P(Types, FtdiPuce,
                                            CasPuce{"93c56", 16, Puce::ft232r}, CasPuce{"93c46", 8, Puce::ft232r}),
                          nom_cas);
 
-TEST_F(Ftdi, TheFT232RClocksItsStatesOneByteEachReadBackBeforeEach) {
+// Each state goes out as many times as half of SK's period takes at the
+// part's highest rate (3 MBd, 48 states a microsecond): 24 for a 93C46.
+TEST_F(Ftdi, TheFT232RRepeatsEachStateForHalfAPeriodEachReadBackBeforeEach) {
     prendre(*TypeDeNom9x46("93c46", 16), Puce::ft232r);
     modele::ecrire_contenu(5, 0xA5C3);
     uint16_t valeur = 0;
@@ -360,17 +362,36 @@ TEST_F(Ftdi, TheFT232RClocksItsStatesOneByteEachReadBackBeforeEach) {
     EXPECT_EQ(valeur, 0xA5C3);
     const Lignes vus = emulation_ftdi::echanges();
     ASSERT_GE(vus.size(), 2u);
+    // What went out, state by state, with its count.
+    std::string etats;
+    std::string dernier;
+    int fois = 0;
+    for (size_t i = 0; i < vus.size(); i += 2) {
+        for (size_t k = 2; k < vus[i].size(); k += 3) {
+            const std::string o = vus[i].substr(k, 2);
+            if (o != dernier && fois) {
+                etats += " " + dernier + "x" + std::to_string(fois);
+                fois = 0;
+            }
+            dernier = o;
+            fois++;
+        }
+    }
     // CS up (08), the dummy pulse (09), DI up with SK low (0A), the start
-    // bit's pulse (0B), DI stays for the opcode's 1 (0A 0B), then 0 (08 09).
-    EXPECT_EQ(vus[0].substr(0, 25), "> 08 09 0A 0B 0A 0B 08 09");
-    // One byte back for each sent, in blocks of at most 64.
+    // bit's pulse (0B), DI stays for the opcode's 1 (0A 0B), then 0 (08 09);
+    // the address 000101.
+    const std::string attendu =
+        " 08x24 09x24 0Ax24 0Bx24 0Ax24 0Bx24 08x24 09x24"
+        " 08x24 09x24 08x24 09x24 08x24 09x24 0Ax24 0Bx24 08x24 09x24 0Ax24 0Bx24";
+    EXPECT_EQ(etats.substr(0, attendu.size()), attendu);
+    // One byte back for each sent, in blocks of at most 256 (its read-back
+    // buffer).
     for (size_t i = 0; i + 1 < vus.size(); i += 2) {
         const size_t envoyes = (vus[i].size() - 1) / 3, recus = (vus[i + 1].size() - 1) / 3;
-        EXPECT_LE(envoyes, 64u);
+        EXPECT_LE(envoyes, 256u);
         EXPECT_EQ(envoyes, recus) << vus[i];
     }
-    // 2 states a pulse at 2 000 000 states a second at most.
-    EXPECT_GE(emulation_ftdi::periode_sk_min_ns(), 1000u);
+    EXPECT_EQ(emulation_ftdi::periode_sk_min_ns(), 1000u);
     sans_defaut();
 }
 
@@ -501,6 +522,323 @@ TEST_F(Ftdi, MissingBusyForbiddenAndUnknownEachSayWhatToDo) {
                  "the udev rule that gives it to the plugdev group (see the README), join plugdev and plug it in "
                  "again, or run with sudo\n"
                  "ftdi at d:003/007: FT232H, not for this user (see the udev rule in the README)\n");
+}
+
+}  // namespace
+
+namespace {
+
+using Lignes = std::vector<std::string>;
+
+// The adapter's own line on stderr, and its status, when it is opened with
+// that -p.
+struct Ouverture {
+    int statut;
+    std::string message;
+};
+
+Ouverture ouvrir_avec(const char* choix) {
+    char message[1024] = "";
+    const int statut = OuvrirAdaptateur9x46(choix, message, sizeof message);
+    return {statut, message};
+}
+
+class FtdiAutres : public ::testing::Test {
+protected:
+    void SetUp() override {
+        banc::reinitialiser();
+        horloge_virtuelle::reinitialiser();
+        ftdi::regler_horloge(0);
+        ChoisirAdaptateur9x46(ADAPTATEUR_FTDI9x46);
+        ChoisirType9x46(*TypeDeNom9x46("93c46", 16));
+    }
+    // As sudo leaves the program, for a test that opens nothing (a device
+    // opened would give root up in this very process).
+    void sous_sudo() {
+        setenv("SUDO_UID", "65534", 1);
+        setenv("SUDO_GID", "65534", 1);
+    }
+    void TearDown() override {
+        FermerAdaptateur9x46();
+        unsetenv("SUDO_UID");
+        unsetenv("SUDO_GID");
+        ChoisirAdaptateur9x46(ADAPTATEUR_PARALLELE9x46);
+        ChoisirType9x46(TYPES9x46[0]);
+        usb_factice::debrancher();
+    }
+};
+
+// A USB stick and a hub beside an FT232H: no -p that names them, nor one
+// that names nothing, opens anything, detaches a driver or sends a request;
+// each is told as a device that is not there, in the same words.
+TEST_F(FtdiAutres, DevicesOfOtherIdsAreNeverOpenedAndAreRefusedAsMissingOnes) {
+    sous_sudo();
+    usb_factice::brancher(1, 4, usb_factice::cle_usb());
+    usb_factice::lier_pilote("usb-storage");
+    usb_factice::brancher(1, 5, usb_factice::concentrateur_usb());
+    usb_factice::lier_pilote("hub");
+    usb_factice::brancher(3, 7, emulation_ftdi::appareil(Puce::ft232h));
+    usb_factice::lier_pilote("ftdi_sio");
+    const char* const choix[] = {
+        "i:0x0781:0x5567", "i:0x0781:0x5567:0", "s:0x0781:0x5567:4C530001230101117283", "d:001/004",
+        "i:0x05e3:0x0608", "d:1/5",
+        // Nothing there.
+        "i:0x0781:0x5568", "d:001/009", "i:0x0403:0x6015",
+    };
+    for (const char* c : choix) {
+        const Ouverture o = ouvrir_avec(c);
+        EXPECT_EQ(o.statut, 2) << c;
+        EXPECT_EQ(o.message, std::string("eeprom9x46: no FTDI device at ") + c +
+                                 "; to do: give -p as 'eeprom9x46 -a ftdi adapters' lists them\n");
+    }
+    EXPECT_EQ(usb_factice::actes(1, 4), Lignes{});
+    EXPECT_EQ(usb_factice::actes(1, 5), Lignes{});
+    EXPECT_EQ(usb_factice::actes(3, 7), Lignes{});
+    // The listing opens none of them either.
+    char texte[1024] = "";
+    EXPECT_EQ(ftdi::lister_texte(texte, sizeof texte), 1);
+    EXPECT_EQ(usb_factice::actes(1, 4), Lignes{});
+    EXPECT_EQ(usb_factice::actes(1, 5), Lignes{});
+}
+
+// Another part of the FT232R's ids (an FT232BM: bcdDevice 4.00) is refused
+// from its descriptor, never opened.
+TEST_F(FtdiAutres, AnotherPartOfTheSameIdsIsRefusedUnopened) {
+    sous_sudo();
+    usb_factice::Appareil a = emulation_ftdi::appareil(Puce::ft232r);
+    a.descripteurs.replace(24, 4, "0004");
+    usb_factice::brancher(3, 7, a);
+    usb_factice::lier_pilote("ftdi_sio");
+    const Ouverture o = ouvrir_avec(nullptr);
+    EXPECT_EQ(o.statut, 2);
+    EXPECT_EQ(o.message,
+              "eeprom9x46: the FTDI device at bus 003 device 007 is neither an FT232H, FT2232H, FT4232H nor an "
+              "FT232R; to do: use one of these\n");
+    EXPECT_EQ(usb_factice::actes(3, 7), Lignes{});
+}
+
+// ftdi_sio bound to the bridge: detached for the claim, attached back once
+// the interface is released at the close.
+TEST_F(FtdiAutres, TheKernelDriverDetachedForTheClaimIsAttachedBackAtTheClose) {
+    usb_factice::brancher(3, 7, emulation_ftdi::appareil(Puce::ft232h));
+    usb_factice::lier_pilote("ftdi_sio");
+    ASSERT_EQ(ouvrir_avec("i:0x0403:0x6014").statut, 0);
+    uint16_t valeur = 0;
+    ReadRepond(0, &valeur);
+    EXPECT_EQ(FermerAdaptateur9x46(), 0);
+    Lignes liens;
+    for (const std::string& a : usb_factice::actes(3, 7))
+        if (a == "detach" || a == "claim" || a == "release" || a == "attach") liens.push_back(a);
+    const Lignes attendu = {"detach", "claim", "release", "attach"};
+    EXPECT_EQ(liens, attendu);
+    EXPECT_EQ(usb_factice::pilote(3, 7), "ftdi_sio");
+}
+
+// Each failure as libusb reports it, named: to the link (what failed, and
+// its errno), then not said again at the close, whose status says that the
+// adapter failed.
+struct CasPanne {
+    const char* nom;
+    emulation_ftdi::Panne panne;  // aucune: unplugged
+    int erreur;
+    const char* appel;
+};
+
+class FtdiPannes : public FtdiAutres, public ::testing::WithParamInterface<CasPanne> {};
+
+TEST_P(FtdiPannes, EachFailureIsNamedByItsCause) {
+    const CasPanne& c = GetParam();
+    usb_factice::brancher(3, 7, emulation_ftdi::appareil(Puce::ft232h));
+    ASSERT_EQ(ouvrir_avec(nullptr).statut, 0);
+    EXPECT_EQ(PortEnDefaut9x46(), 0);
+    if (c.panne == emulation_ftdi::Panne::aucune)
+        usb_factice::arracher(3, 7);
+    else
+        emulation_ftdi::tomber_en_panne(c.panne);
+    uint16_t valeur = 0;
+    EXPECT_EQ(ReadRepond(0, &valeur), 0);
+    char appel[64] = "";
+    EXPECT_EQ(PortEnDefaut9x46(appel, sizeof appel), c.erreur);
+    EXPECT_STREQ(appel, c.appel);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(FermerAdaptateur9x46(), FERMER_EN_PANNE9x46);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+std::string nom_panne(const ::testing::TestParamInfo<CasPanne>& i) { return i.param.nom; }
+
+INSTANTIATE_TEST_SUITE_P(Causes, FtdiPannes,
+                         ::testing::Values(CasPanne{"Unplugged", emulation_ftdi::Panne::aucune, ENODEV,
+                                                    "the FTDI device is gone (unplugged?)"},
+                                           CasPanne{"TimedOut", emulation_ftdi::Panne::muette, ETIMEDOUT,
+                                                    "a USB read timed out"},
+                                           CasPanne{"Stalled", emulation_ftdi::Panne::bloquee, EIO,
+                                                    "a USB write stalled"}),
+                         nom_panne);
+
+// A failure as the device is given back, after the work: said then, once.
+TEST_F(FtdiAutres, AFailureAtTheCloseIsSaidThere) {
+    usb_factice::brancher(3, 7, emulation_ftdi::appareil(Puce::ft232h));
+    banc::choisir_type(*TypeDeNom9x46("93c46", 16));
+    ASSERT_EQ(ouvrir_avec(nullptr).statut, 0);
+    // The second: the close's.
+    emulation_ftdi::tomber_en_panne(emulation_ftdi::Panne::fermeture, 2);
+    // The lines low at the start, as the commands set them.
+    AlimON();
+    EXPECT_EQ(PortEnDefaut9x46(), 0);
+    modele::ecrire_contenu(3, 0x1234);
+    uint16_t valeur = 0;
+    EXPECT_EQ(ReadRepond(3, &valeur), 1);
+    EXPECT_EQ(valeur, 0x1234);
+    EXPECT_EQ(PortEnDefaut9x46(), 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(FermerAdaptateur9x46(), FERMER_EN_PANNE9x46);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "eeprom9x46: the FTDI device failed as it was given back, after the work: a USB write stalled; to "
+              "do: plug it in again before the next run\n");
+}
+
+// What anyone may write into a part's strings reaches the terminal quoted.
+TEST_F(FtdiAutres, TheDevicesStringsAreQuotedInTheListing) {
+    usb_factice::Appareil a = emulation_ftdi::appareil(Puce::ft232h, "A\x1b[2J\x07" "B");
+    a.chaines[1] = "Single\x1b]0;owned\x07 RS232";
+    usb_factice::brancher(3, 7, a);
+    char texte[1024] = "";
+    EXPECT_EQ(ftdi::lister_texte(texte, sizeof texte), 1);
+    EXPECT_STREQ(texte,
+                 "ftdi at d:003/007 (s:A\\033[2J\\007B): FT232H \"Single\\033]0;owned\\007 RS232\", may be "
+                 "opened\n");
+}
+
+}  // namespace
+
+namespace {
+
+class FtdiVerification : public Ftdi {};
+
+// The check's READ: its address bits at the slowest part's pace (SK high
+// 2 us), the rest at the type's (0.5 us for a 93C46) once the chip has
+// shown the type's width; a narrower chip (an NMC9346 under a 93C56's
+// frames) is kept at the slow pace to the end.
+TEST_F(FtdiVerification, TheCheckTakesThePartsRateRightAfterTheAddressBits) {
+    const TypeMemoire9x46& t = *TypeDeNom9x46("93c46", 16);
+    prendre(t);
+    static uint16_t tampon[64];
+    EXPECT_EQ(LireAvecPresence(tampon, 64).resultat, RESULTAT_FAIT);
+    // Dummy, start, opcode 10 and 6 address bits; then 64 registers of 16.
+    const Lignes attendu = {"2000x10 500x1024"};
+    EXPECT_EQ(emulation_ftdi::hauts_sk(), attendu);
+    sans_defaut();
+    // --clock above the part's rate: nothing to say, SK never lowered for
+    // the part.
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(FermerAdaptateur9x46(), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(FtdiVerification, ClockIsSaidLoweredOnlyWhereThePartTakesLess) {
+    ftdi::regler_horloge(1000000);
+    prendre(*TypeDeNom9x46("93c46", 16));
+    static uint16_t tampon[64];
+    EXPECT_EQ(LireAvecPresence(tampon, 64).resultat, RESULTAT_FAIT);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(FermerAdaptateur9x46(), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(FtdiVerification, ANarrowerChipStaysAtTheSlowPace) {
+    usb_factice::brancher(3, 7, emulation_ftdi::appareil(Puce::ft232h));
+    banc::choisir_type(*TypeDeNom9x46("NMC9346"));
+    ChoisirType9x46(*TypeDeNom9x46("93c56", 16));
+    char message[1024] = "";
+    ASSERT_EQ(OuvrirAdaptateur9x46(nullptr, message, sizeof message), 0) << message;
+    EXPECT_EQ(PortEnDefaut9x46(), 0);
+    emulation_ftdi::oublier_periodes();
+    // Register 0 holding zeros: DO low at the 93C56's last address bit
+    // too, after the narrower chip's dummy 0 and its first data bits.
+    modele::ecrire_contenu(0, 0x0000);
+    static uint16_t tampon[128];
+    EXPECT_EQ(LireAvecPresence(tampon, 128).resultat, RESULTAT_AUTRE_TYPE);
+    const Lignes vus = emulation_ftdi::hauts_sk();
+    ASSERT_FALSE(vus.empty());
+    for (const std::string& v : vus) EXPECT_EQ(v.find("500x"), std::string::npos) << v;
+    EXPECT_EQ(vus[0].substr(0, 5), "2000x");
+    sans_defaut();
+}
+
+// The same on the FT232R: its states repeated 96 times for the address
+// bits, 24 after them.
+TEST_F(FtdiVerification, TheFT232RSwitchesItsRepetitionsAfterTheAddressBits) {
+    prendre(*TypeDeNom9x46("93c46", 8), Puce::ft232r);
+    static uint16_t tampon[128];
+    EXPECT_EQ(LireAvecPresence(tampon, 128).resultat, RESULTAT_FAIT);
+    // Dummy, start, opcode and 7 address bits; then 128 registers of 8.
+    const Lignes attendu = {"2000x11 500x1024"};
+    EXPECT_EQ(emulation_ftdi::hauts_sk(), attendu);
+    sans_defaut();
+}
+
+// At the close the lines stay driven low, in the mode the program set: no
+// reset hands them back to the UART, CS floating.
+struct CasFermeture {
+    Puce puce;
+    uint8_t mode;
+};
+
+class FtdiFermeture : public Ftdi, public ::testing::WithParamInterface<CasFermeture> {};
+
+TEST_P(FtdiFermeture, TheLinesAreLeftDrivenLow) {
+    prendre(*TypeDeNom9x46("93c46", 16), GetParam().puce);
+    uint16_t valeur = 0;
+    EXPECT_EQ(ReadRepond(1, &valeur), 1);
+    Set_CS_SK_DI(1, 0, 1);
+    EXPECT_EQ(FermerAdaptateur9x46(), 0);
+    EXPECT_EQ(emulation_ftdi::mode_bits(), GetParam().mode);
+    EXPECT_EQ(emulation_ftdi::sorties() & 0x0F, ftdi::SORTIES);
+    EXPECT_EQ(emulation_ftdi::niveaux_sortie() & 0x0F, 0);
+    // No bit mode asked after the last bulk transfer.
+    bool apres = false;
+    for (const emulation_ftdi::Transfert& t : emulation_ftdi::transferts()) {
+        if (t.genre != emulation_ftdi::Transfert::controle) apres = false;
+        if (t.genre == emulation_ftdi::Transfert::controle && t.octets[0] == 0x0B) apres = true;
+    }
+    EXPECT_FALSE(apres);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parties, FtdiFermeture,
+                         ::testing::Values(CasFermeture{Puce::ft232h, 2}, CasFermeture{Puce::ft232r, 4}));
+
+// The FT232R's erratum in the emulation: below its highest rate, states
+// are cut short, and the part in the socket would misread them; at it,
+// the program's repeated states are each held their whole time.
+TEST_F(Ftdi, TheFT232RErratumShortensStatesBelowItsHighestRateAndTheRepeatsHoldThem) {
+    prendre(*TypeDeNom9x46("93c46", 16), Puce::ft232r);
+    usb_factice::Appareil a = emulation_ftdi::appareil(Puce::ft232r);
+    // 9600 baud's divisor: a state meant as 4.2 us.
+    ASSERT_EQ(a.controle(0x40, 0x03, 0x4138, 0, nullptr, 0), 0);
+    // CS up, then SK pulses: each state one byte.
+    std::vector<uint8_t> etats = {0x08};
+    for (int k = 0; k < 8; k++) etats.insert(etats.end(), {0x09, 0x08});
+    ASSERT_TRUE(a.sortie(0x02, etats.data(), etats.size()));
+    // The round of sixteenths: 16, 1, 9, 4, 16, 2, 13, 6; the SK highs cut
+    // to a sixteenth (6510 ns meant) misread, and DO sampled right after.
+    std::string ecarts;
+    for (const std::string& e : emulation_ftdi::ecarts()) ecarts += e + "\n";
+    EXPECT_EQ(ecarts,
+              "DO sampled held 407 ns, where the 93C46 needs 500\n"
+              "SK high held 407 ns, where the 93C46 needs 500\n"
+              "DO sampled held 407 ns, where the 93C46 needs 500\n"
+              "SK high held 407 ns, where the 93C46 needs 500\n");
+    FermerAdaptateur9x46();
+    usb_factice::debrancher();
+
+    // The program's own states, the erratum still on: none short.
+    prendre(*TypeDeNom9x46("93c46", 16), Puce::ft232r);
+    modele::ecrire_contenu(9, 0x0FF0);
+    uint16_t valeur = 0;
+    EXPECT_EQ(ReadRepond(9, &valeur), 1);
+    EXPECT_EQ(valeur, 0x0FF0);
+    sans_defaut();
 }
 
 }  // namespace

@@ -54,10 +54,41 @@ void servir_ch341a() {
     emulation_ch341a::suivre_horloge();
 }
 
+// EEPROM9X46_ESSAI_USB_AUTRES=FILE: a USB stick (bus 1 device 4, usb-storage
+// bound) and a hub (1/5, hub) beside the adapter, whose own driver is bound
+// too (ftdi_sio for FTDI's); what was asked of each goes into FILE at the
+// end, a line "BUS/DEVICE: request" each.
+const char* fichier_autres() { return std::getenv("EEPROM9X46_ESSAI_USB_AUTRES"); }
+
+void ecrire_appels(const char* chemin) {
+    // Whole or not at all: the test waits for it to appear.
+    const std::string partiel = std::string(chemin) + ".part";
+    FILE* f = std::fopen(partiel.c_str(), "w");
+    if (!f) return;
+    const int places[][2] = {{1, 4}, {1, 5}, {3, 7}};
+    for (const auto& p : places)
+        for (const std::string& a : usb_factice::actes(p[0], p[1])) std::fprintf(f, "%d/%d: %s\n", p[0], p[1], a.c_str());
+    std::fclose(f);
+    std::rename(partiel.c_str(), chemin);
+}
+
 void servir_ftdi() {
     emulation_ftdi::garder_journal(false);
     emulation_ftdi::signaler_ecarts(noter_ecart);
     emulation_ftdi::suivre_horloge();
+    // EEPROM9X46_ESSAI_FTDI_PANNE=fermeture:N: the N-th transfer that only
+    // sets the lines low stalls, and those after it (a command's close).
+    const char* panne = std::getenv("EEPROM9X46_ESSAI_FTDI_PANNE");
+    if (panne && std::strncmp(panne, "fermeture:", 10) == 0)
+        emulation_ftdi::tomber_en_panne(emulation_ftdi::Panne::fermeture, std::atoi(panne + 10));
+    // The bridge, plugged in last, with its serial driver; then the others.
+    if (fichier_autres()) {
+        usb_factice::lier_pilote("ftdi_sio");
+        usb_factice::brancher(1, 4, usb_factice::cle_usb());
+        usb_factice::lier_pilote("usb-storage");
+        usb_factice::brancher(1, 5, usb_factice::concentrateur_usb());
+        usb_factice::lier_pilote("hub");
+    }
 }
 
 void servir_rien() {}
@@ -159,6 +190,7 @@ int main(int argc, char** argv) {
     // removing the folder already: nothing more is written there. The
     // image holds each cycle from its end on, and the log each line as it
     // came. Only the testbed's own folder goes.
+    if (fichier_autres()) ecrire_appels(fichier_autres());
     usb_factice::retirer_banc();
     _exit(pris ? 0 : 2);
 }

@@ -6,6 +6,7 @@
 
 #include <umockdev.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -37,6 +38,7 @@ struct Attente {
     size_t appareil;
 };
 std::deque<Attente> entrees;  // IN URBs waiting for an answer
+std::vector<std::string> arraches;  // the nodes of devices unplugged while open
 
 // The URB's status and length as the client will reap them: set in the
 // local copy, which umockdev writes back into the client's URB (and its
@@ -124,6 +126,15 @@ void noter(Branche& b, gulong requete) {
 gboolean ioctl_usbfs(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer) {
     std::lock_guard<std::mutex> g(verrou);
     const std::string noeud_client = umockdev_ioctl_client_get_devnode(client);
+    // Unplugged: what it had still to answer is reaped, with the unplug's
+    // status; anything else fails.
+    const gulong demande = umockdev_ioctl_client_get_request(client);
+    const bool recolte = demande == USBDEVFS_REAPURB || demande == USBDEVFS_REAPURBNDELAY;
+    for (const std::string& p : arraches) {
+        if (p != noeud_client || (recolte && !faits.empty())) continue;
+        umockdev_ioctl_client_complete(client, -1, ENODEV);
+        return TRUE;
+    }
     size_t qui = branches.size();
     for (size_t i = 0; i < branches.size(); i++)
         if (branches[i].chemin == noeud_client) qui = i;
@@ -290,7 +301,26 @@ void brancher(int bus, int adresse, const Appareil& appareil, Etat etat) {
     br.sysfs = std::string("/sys/devices/usb") + std::to_string(bus) + "/" + port;
     if (appareil.reinitialiser) appareil.reinitialiser();
     std::lock_guard<std::mutex> g(verrou);
+    arraches.erase(std::remove(arraches.begin(), arraches.end(), br.chemin), arraches.end());
     branches.push_back(br);
+}
+
+void arracher(int bus, int adresse) {
+    char chemin[32];
+    std::snprintf(chemin, sizeof chemin, "/dev/bus/usb/%03d/%03d", bus, adresse);
+    std::lock_guard<std::mutex> g(verrou);
+    for (size_t i = 0; i < branches.size(); i++) {
+        if (branches[i].chemin != chemin) continue;
+        arraches.push_back(chemin);
+        for (auto it = entrees.begin(); it != entrees.end();) {
+            if (it->appareil != i) {
+                ++it;
+                continue;
+            }
+            finir(it->urb, -ENODEV, 0);
+            it = entrees.erase(it);
+        }
+    }
 }
 
 void debrancher() {

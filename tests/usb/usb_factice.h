@@ -38,6 +38,10 @@ struct Appareil {
 void brancher(int bus, int adresse, const Appareil& appareil, Etat etat = Etat::libre);
 // Every device unplugged.
 void debrancher();
+// The device at that place gone while it is open, as an unplug leaves it:
+// from now on every request on its node fails with ENODEV, and what it was
+// still to answer ends so.
+void arracher(int bus, int adresse);
 // The node of the device last plugged in, in the testbed's folder (for the
 // test that takes it away from the user).
 std::string noeud();
