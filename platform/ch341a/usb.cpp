@@ -347,9 +347,13 @@ int rendre_root(char* message, size_t taille) {
 }
 
 int fermer() {
+    // A failure found during the work was said with its outcome (the link
+    // reads PortEnDefaut9x46); one that comes with the last transfer here,
+    // after the work was said, is said here and leaves its status.
+    const bool deja = !panne.empty();
     if (poignee) {
         // What was held back, then the lines low, as they were found.
-        if (panne.empty()) uio({UIO_OUT});
+        if (!deja) uio({UIO_OUT});
         en_attente.clear();
         rendre(poignee);
     }
@@ -357,12 +361,16 @@ int fermer() {
         libusb_exit(contexte);
         contexte = nullptr;
     }
-    // What failed was said where it was found (PortEnDefaut9x46).
     if (panne.empty()) return 0;
+    if (!deja)
+        std::fprintf(stderr,
+                     "eeprom9x46: the CH341A failed as it was given back, after the work: %s; to do: plug it in "
+                     "again before the next run\n",
+                     panne.c_str());
     panne.clear();
     appel_panne.clear();
     errno_panne = 0;
-    return 1;
+    return deja ? 1 : FERMER_EN_PANNE9x46;
 }
 
 int defaut(char* appel, size_t taille) {

@@ -313,14 +313,23 @@ int rendre_root(char* message, size_t taille) {
 
 int fermer() {
     if (!prise) return 0;
+    // A failure found during the work was said with its outcome (the row's
+    // defaut); one that comes as the lines are set low here, after the work
+    // was said, is said here and leaves its status.
+    const bool deja = erreur_lignes != 0;
     // CS, SK and DI low, as they were taken; the supply as the program left it.
     uint8_t bas[4] = {0, 0, 0, niveaux[3]};
     poser(bas);
     tenir();
     noyau_gpio::fermer();
     prise = false;
-    // What failed was said where it was found (the row's defaut).
-    return erreur_lignes ? 1 : 0;
+    if (!erreur_lignes) return 0;
+    if (deja) return 1;
+    std::fprintf(stderr,
+                 "eeprom9x46: the GPIO lines failed as they were given back, after the work: %s: %s; to do: check "
+                 "the board before the next run\n",
+                 appel_en_defaut, std::strerror(erreur_lignes));
+    return FERMER_EN_PANNE9x46;
 }
 
 void lignes(uint8_t etat) {

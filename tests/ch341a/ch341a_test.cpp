@@ -645,6 +645,22 @@ TEST(Ch341aOuverture, TheSerialIsQuotedInTheListing) {
     usb_factice::debrancher();
 }
 
+// The device unplugged after the work was done and said, as the program
+// gives it back: the last transfer fails there, is said there, and the
+// work's status stands.
+TEST_F(Ch341a, AFailureAtTheCloseIsSaidThereAndLeavesTheWork) {
+    prendre(*TypeDeNom9x46("93c46", 16));
+    uint16_t valeur = 0;
+    EXPECT_EQ(ReadRepond(5, &valeur), 1);
+    EXPECT_EQ(PortEnDefaut9x46(), 0);
+    usb_factice::arracher(3, 7);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(FermerAdaptateur9x46(), FERMER_EN_PANNE9x46);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "eeprom9x46: the CH341A failed as it was given back, after the work: No such device (it may have been "
+              "disconnected); to do: plug it in again before the next run\n");
+}
+
 TEST_F(Ch341a, AShortAnswerIsSaidWithItsCount) {
     // The SPI stream's answer of 31 bytes comes back with 3: the read
     // fails, and what failed says so.

@@ -288,6 +288,20 @@ TEST_F(Gpio, AFailedLineCallIsKeptForTheLinkToSay) {
     EXPECT_EQ(FermerAdaptateur9x46(), 1);
 }
 
+// The chip gone as the lines are set low at the close, after the work was
+// done and said: said there, on stderr, and the work's status stands.
+TEST_F(Gpio, AFailureAtTheCloseIsSaidThereAndLeavesTheWork) {
+    prendre(*TypeDeNom9x46("93c46", 16));
+    Set_CS_SK_DI(1, 0, 0);
+    EXPECT_EQ(PortEnDefaut9x46(), 0);
+    faux::debrancher_apres(1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(FermerAdaptateur9x46(), FERMER_EN_PANNE9x46);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "eeprom9x46: the GPIO lines failed as they were given back, after the work: "
+              "GPIOHANDLE_SET_LINE_VALUES_IOCTL: No such device; to do: check the board before the next run\n");
+}
+
 // Each line state lasts its 2 us and DO is read 2 us after the state before
 // it, on the record's clock: the slowest part, the NMC9306 at 250 kHz, wants
 // SK high and low 1 us each and gives DO up to 2 us after SK rises.
