@@ -670,10 +670,11 @@ def instable(b):
     instable = "unstable read: %s between two passes; check the clip, the wiring and the supply; lu.bin " \
         "(bin, high byte first) not written" + HORS
     for reglage, passes, attendu, derniere in [
-            ("500", [], "register 24: $1818, then $1018\n", instable % "1 register differs"),
+            # The chip drives DO from its dummy 0 on: only the data's highs count.
+            ("500", [], "register 26: $1A1A, then $121A\n", instable % "1 register differs"),
             ("100", [], "".join("register %s, then %s\n" % c for c in [
-                ("03: $0303", "$0203"), ("22: $1612", "$1616"), ("24: $1818", "$1018"), ("39: $2527", "$2727"),
-                ("41: $2929", "$2129"), ("54: $1636", "$3636"), ("55: $3737", "$3537")]),
+                ("06: $0606", "$0406"), ("23: $1617", "$1717"), ("26: $1A1A", "$121A"), ("39: $2726", "$2727"),
+                ("42: $2A2A", "$2A28"), ("54: $3626", "$3636"), ("56: $3838", "$3818")]),
              instable % "7 registers differ")]:
         b.reglages = {"EEPROM9X46_SIM_FLAKY": reglage}
         statut, sortie, erreurs = b.lancer("read", *passes, "lu.bin")
