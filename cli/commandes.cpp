@@ -674,8 +674,13 @@ int detecter() {
     if (largeur == 0) {
         AlimOFF();
         if (PortEnDefaut9x46()) return en_defaut("nothing detected");
-        annoncer("no chip answers (no chip in the socket, or no supply): DO never showed the dummy 0 within " +
-                 std::to_string(LARGEUR_MAX9x46) + " address bits");
+        // DO low from the first address bits is the board's, not a chip's.
+        if (DoBloqueeBasse9x46())
+            annoncer("no chip answers (DO stuck low: check the clip, the supply, a pull-up on DO): DO was low "
+                     "before any part's address was out");
+        else
+            annoncer("no chip answers (no chip in the socket, or no supply): DO never showed the dummy 0 within " +
+                     std::to_string(LARGEUR_MAX9x46) + " address bits");
         return 1;
     }
     const TypeMemoire9x46* types[NB_TYPES9x46];
