@@ -98,7 +98,15 @@ TEST_F(Presence, AnEmptySocketIsNoAnswerWhateverThePull) {
             << "the check after the fixed wait";
         ChoisirCycleFixe9x46(0);
         AlimOFF();
-        EXPECT_TRUE(banc::defauts().empty()) << "the chip saw a fault";
+        // A chip refused as DO held low has had the walk's READ ended after
+        // the address bits an empty socket gets, short of its data: that
+        // alone, which changes nothing in it.
+        for (const banc::Releve& r : banc::defauts())
+            EXPECT_TRUE(c.puce && c.basse && r.genre == banc::Defaut::instruction_incomplete)
+                << "the chip saw a fault: " << modele::nom(r.genre);
+        if (c.puce) {
+            for (int r = 0; r < type.nb_registres; r++) ASSERT_EQ(modele::contenu(r), 0x0000) << "register " << r;
+        }
     }
 }
 
