@@ -674,6 +674,7 @@ int detecter() {
     if (largeur == 0) {
         AlimOFF();
         if (PortEnDefaut9x46()) return en_defaut("nothing detected");
+        // DO low from the first address bits is the board's, not a chip's.
         if (DoBloqueeBasse9x46())
             annoncer("no chip answers (DO stuck low: check the clip, the supply, a pull-up on DO): DO was low "
                      "before any part's address was out");

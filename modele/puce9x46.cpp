@@ -390,9 +390,18 @@ void echantillon() {
                                    std::to_string(p_.fin_cycle) + ")");
 }
 
+// DO is high-impedance but for a READ's dummy 0 and data, and the status
+// after a programming instruction: from CS rising again, busy for as long
+// as the cycle runs (the chip ignores the bus meanwhile, a start bit
+// included), then ready until a start bit comes or CS falls. A chip that
+// shows no status leaves DO to the board throughout.
 bool do_pilotee() {
     avancer(p_.temps);
-    return p_.type && p_.alimentee && p_.cs;
+    if (!p_.type || !p_.alimentee || !p_.cs || !p_.selectionnee) return false;
+    if (en_lecture() && p_.sans_effet == SansEffet::non) return true;
+    if (!p_.statut) return false;
+    if (p_.cycle) return true;
+    return p_.apres_programmation && p_.trame.phase == PHASE_DEPART && p_.sans_effet == SansEffet::non;
 }
 
 void tirer_do(bool haut) { tirage_haut_ = haut; }

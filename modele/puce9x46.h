@@ -86,10 +86,14 @@ uint64_t temps();
 // The inputs as they are from now on (CS, SK, DI; the supply on or off).
 void entrees(bool cs, bool sk, bool di, bool alimentee);
 // DO now: true high. Where the chip does not drive it (no chip, no supply,
-// CS low), the board's pull (tirer_do).
+// CS low, or selected but neither reading out nor showing its status), the
+// board's pull (tirer_do).
 bool niveau_do();
-// Whether the chip drives DO now; an emulation that pulls DO itself (a bias
-// asked of a GPIO line) takes its own level where it does not.
+// Whether the chip drives DO now: from a READ's dummy 0 to CS falling, and
+// with its status after WRITE, ERASE, ERAL or WRAL (CS raised again: busy
+// while the cycle runs, then ready until the next start bit). An emulation
+// that pulls DO itself (a bias asked of a GPIO line) takes its own level
+// where it does not.
 bool do_pilotee();
 // The board's pull on DO where nothing drives it: true a pull-up (the
 // default, what an open collector input reads), false a pull-down (a

@@ -115,8 +115,9 @@ TEST_F(Fins, APortFaultAroundAWralCountsTheWholeChipOrNothing) {
 // pulled up, the look sees ready, and the next WRITE goes to an empty
 // socket that never answers: it counts as sent, its cycle as maybe
 // running. Pulled down, the look at register k sees busy until the bound.
-// Without status, register k's check after the fixed wait finds nothing,
-// DO high or held low. Either way the chip's own cycles are all counted,
+// Without status and DO pulled up, register k's check after the fixed wait
+// finds nothing; pulled down, DO is the pull's from the first look, which
+// sees busy until the bound. Either way the chip's own cycles are all counted,
 // and the register named is one whose cycle may not have run whole.
 TEST_F(Fins, AChipThatStopsAnsweringEndsWithTheRegisterInFlight) {
     const struct {
@@ -129,7 +130,10 @@ TEST_F(Fins, AChipThatStopsAnsweringEndsWithTheRegisterInFlight) {
     } cas[] = {
         {true, true, 0, RESULTAT_SANS_REPONSE, 2, 1},   {true, true, 4, RESULTAT_SANS_REPONSE, 6, 5},
         {false, true, 0, RESULTAT_OCCUPEE, 1, 0},       {false, true, 4, RESULTAT_OCCUPEE, 5, 4},
-        {true, false, 2, RESULTAT_SANS_REPONSE, 3, 2},  {false, false, 2, RESULTAT_SANS_REPONSE, 3, 2},
+        {true, false, 2, RESULTAT_SANS_REPONSE, 3, 2},
+        // A chip without status leaves DO to the board: pulled down, the
+        // poll after the first WRITE sees busy until its bound.
+        {false, false, 2, RESULTAT_OCCUPEE, 1, 0},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(std::string(c.haut ? "up" : "down") + (c.statut ? ", status" : ", no status") +

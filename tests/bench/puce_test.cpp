@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "modele/puce9x46.h"
 #include "pilote.h"
 
 using banc::Defaut;
@@ -144,6 +146,58 @@ TEST_F(Puce, LectureUnZeroFictifPuisD15AD0EtDOHautQuandCSBaisse) {
     deselection();
     EXPECT_EQ(sortie(), 1);
     EXPECT_TRUE(banc::defauts().empty());
+}
+
+// DO as the parts' data sheets have it, on a board that pulls it down:
+// high-impedance (the pull's low) but from a READ's dummy 0 to CS falling,
+// and for the status after a programming instruction, CS raised again:
+// busy while the cycle runs, the bus ignored meanwhile, then ready until a
+// start bit comes. A chip without status leaves DO to the pull throughout.
+TEST_F(Puce, DOLaisseeAuTirageHorsLectureEtStatut) {
+    struct Etape {
+        const char* quoi;
+        std::function<void()> faire;
+        bool pilotee;
+        int niveau;
+    };
+    banc::ecrire_contenu(5, 0xFFFE);
+    modele::tirer_do(false);
+    const std::vector<Etape> etapes = {
+        {"powered, CS low", [] {}, false, 0},
+        {"CS high after power-up", [] { selection(); }, false, 0},
+        {"READ's start, opcode and 5 address bits", [] { bits("1 10 00010"); }, false, 0},
+        {"READ's last address bit: the dummy 0", [] { bit(1); }, true, 0},
+        {"D15", [] { bit(0); }, true, 1},
+        {"D0, and past it", [] { for (int i = 0; i < 15; i++) bit(0); }, true, 0},
+        {"CS low after the READ", [] { deselection(); }, false, 0},
+        {"CS high after a READ", [] { selection(); }, false, 0},
+        {"EWEN, then WRITE's frame", [] { deselection(); instruction(EWEN); selection(); bits(ECRIRE_3_1234); },
+         false, 0},
+        {"CS low: the cycle begins", [] { deselection(); }, false, 0},
+        {"CS high: busy", [] { selection(); }, true, 0},
+        {"a start bit during the cycle: still busy", [] { bit(1); }, true, 0},
+        {"CS low, high again, the cycle over: ready", [] { deselection(); port_attente(10); selection(); }, true,
+         1},
+        {"leading zeros: still ready", [] { bit(0); bit(0); }, true, 1},
+        {"CS low, then high: ready again", [] { deselection(); selection(); }, true, 1},
+        {"a start bit: the status is gone", [] { bit(1); }, false, 0},
+        {"the READ it began, CS low, then high", [] { bits("10 000101"); lire_sortie(16); deselection(); selection(); },
+         false, 0},
+        {"a chip without status: WRITE, CS high in its cycle",
+         [] { deselection(); modele::regler_statut(false); instruction(ECRIRE_3_1234); selection(); }, false, 0},
+        {"its cycle over", [] { port_attente(10); }, false, 0},
+    };
+    for (const Etape& e : etapes) {
+        SCOPED_TRACE(e.quoi);
+        e.faire();
+        EXPECT_EQ(modele::do_pilotee(), e.pilotee);
+        EXPECT_EQ(sortie(), e.niveau);
+    }
+    deselection();
+    modele::regler_statut(true);
+    modele::tirer_do(true);
+    EXPECT_EQ(banc::contenu(3), 0x1234);
+    EXPECT_EQ(genres(), std::vector<Defaut>{Defaut::instruction_pendant_cycle});
 }
 
 TEST_F(Puce, ProgrammationsSansEffacementPrealable) {

@@ -301,10 +301,14 @@ def absente(b):
 def tiree_bas(b):
     """A board that pulls DO down: an empty socket reads low throughout,
     and every command, detect too, says there is no answer, with 1, naming
-    DO held low; a chip there, even one whose register 0 is $0000, is read,
-    verified and written as on a board that pulls DO up."""
+    DO held low. A chip there leaves DO to the pull until its dummy 0, as
+    the parts do: where DO is sampled before it (a register 0 of $0000 gets
+    the walk, a 93C56's READ is sampled from the 6th address bit on) it is
+    refused as DO stuck low too, nothing read into a file, nothing written."""
     b.reglages["EEPROM9X46_SIM_DO_PULL"] = "down"
     b.fichier("motif.txt", texte(MOTIF))
+    bloquee = f"{PUCE} does not answer (DO stuck low: check the clip, the supply, a pull-up on DO)"
+    aide = "; if a chip is in the socket, check the type (-c) and --org, or run detect"
     for arguments, suite in [
             (["read", "vide.bin"], ": vide.bin (bin, high byte first) not written"),
             (["write", "motif.txt"], ": nothing written"),
@@ -315,27 +319,42 @@ def tiree_bas(b):
         statut, sortie, erreurs = b.lancer(*arguments, puce="none")
         quoi = f"{arguments[0]} on an empty socket, DO pulled down"
         verifier((statut, sortie) == (1, ""), f"{quoi}: status {statut}, stdout {sortie!r}")
-        verifier(erreurs.endswith(lignes(
-            f"{PUCE} does not answer (DO stuck low: check the clip, the supply, a pull-up on DO)" + suite
-            + "; if a chip is in the socket, check the type (-c) and --org, or run detect")),
-            f"{quoi}: stderr {erreurs!r}")
+        verifier(erreurs.endswith(lignes(bloquee + suite + aide)), f"{quoi}: stderr {erreurs!r}")
     verifier(not os.path.exists(b.fichier("vide.bin")), "read on an empty socket, DO pulled down, wrote its file")
+    sans_puce = lignes("no chip answers (DO stuck low: check the clip, the supply, a pull-up on DO): DO was low "
+                       "before any part's address was out")
     statut, sortie, erreurs = b.lancer("detect", puce="none")
-    verifier(statut == 1 and sortie == "" and erreurs.endswith(lignes(
-        "no chip answers (DO stuck low: check the clip, the supply, a pull-up on DO): DO was low before any "
-        "part's address was out")),
+    verifier((statut, sortie) == (1, "") and erreurs.endswith(sans_puce),
              f"detect on an empty socket, DO pulled down: {statut} {sortie!r} {erreurs!r}")
 
-    # A chip in the socket: register 0 of MOTIF is $0000.
-    b.poser(VIERGE_BIN)
-    statut, _, erreurs = b.lancer("-q", "write", "motif.txt")
-    verifier((statut, erreurs) == (0, ""), f"write, DO pulled down: {statut} {erreurs!r}")
-    verifier(b.contenu() == MOTIF_BIN, "write, DO pulled down: the chip does not hold the file")
-    statut, _, erreurs = b.lancer("-q", "read", "copie.bin")
-    with open(b.fichier("copie.bin"), "rb") as f:
-        verifier((statut, erreurs, f.read()) == (0, "", MOTIF_BIN), f"read, DO pulled down: {statut} {erreurs!r}")
+    # A chip in the socket, register 0 of MOTIF $0000: the same refusals.
+    b.poser(MOTIF_BIN)
+    b.fichier("autre.txt", texte([0x1234] * 64))
+    for arguments, suite in [
+            (["read", "copie.bin"], ": copie.bin (bin, high byte first) not written"),
+            (["write", "autre.txt"], ": nothing written"),
+            (["blank"], ": nothing compared"),
+            (["erase"], ": nothing erased")]:
+        statut, sortie, erreurs = b.lancer(*arguments)
+        quoi = f"{arguments[0]} of a chip, DO pulled down"
+        verifier((statut, sortie) == (1, "") and erreurs.endswith(lignes(bloquee + suite + aide)),
+                 f"{quoi}: {statut} {sortie!r} {erreurs!r}")
+        verifier(b.contenu() == MOTIF_BIN, f"{quoi}: the chip changed")
+        verifier("EWEN" not in b.instructions(), f"{quoi}: EWEN was sent")
+    verifier(not os.path.exists(b.fichier("copie.bin")), "read of a chip, DO pulled down, wrote its file")
     statut, sortie, erreurs = b.lancer("detect")
-    verifier(statut == 0 and sortie.startswith("address bits: 6 "), f"detect, DO pulled down: {statut} {sortie!r}")
+    verifier((statut, sortie) == (1, "") and erreurs.endswith(sans_puce),
+             f"detect of a chip, DO pulled down: {statut} {sortie!r} {erreurs!r}")
+    # A blank 93C56: DO low at its READ's 6th address bit, before its dummy,
+    # which the type check takes for a narrower chip's: refused before EWEN.
+    b.poser(b"\xff" * 256)
+    b.fichier("grand.txt", texte(MOTIF * 2))
+    statut, sortie, erreurs = b.lancer("-c", "93c56", "write", "grand.txt", puce="93c56")
+    verifier((statut, sortie) == (1, "") and erreurs.endswith(lignes(
+        "the chip in the socket answers to 6 address bits; the 93C56 in 16 bits takes 8: not that type (detect "
+        "names it)")), f"write of a 93C56, DO pulled down: {statut} {erreurs!r}")
+    verifier(b.contenu() == b"\xff" * 256, "write of a 93C56, DO pulled down: the chip changed")
+    verifier("EWEN" not in b.instructions(), "write of a 93C56, DO pulled down: EWEN was sent")
 
 
 def refusee(b):
@@ -672,10 +691,11 @@ def instable(b):
     instable = "unstable read: %s between two passes; check the clip, the wiring and the supply; lu.bin " \
         "(bin, high byte first) not written" + HORS
     for reglage, passes, attendu, derniere in [
-            ("500", [], "register 24: $1818, then $1018\n", instable % "1 register differs"),
+            # The chip drives DO from its dummy 0 on: only the data's highs count.
+            ("500", [], "register 26: $1A1A, then $121A\n", instable % "1 register differs"),
             ("100", [], "".join("register %s, then %s\n" % c for c in [
-                ("03: $0303", "$0203"), ("22: $1612", "$1616"), ("24: $1818", "$1018"), ("39: $2527", "$2727"),
-                ("41: $2929", "$2129"), ("54: $1636", "$3636"), ("55: $3737", "$3537")]),
+                ("06: $0606", "$0406"), ("23: $1617", "$1717"), ("26: $1A1A", "$121A"), ("39: $2726", "$2727"),
+                ("42: $2A2A", "$2A28"), ("54: $3626", "$3636"), ("56: $3838", "$3818")]),
              instable % "7 registers differ")]:
         b.reglages = {"EEPROM9X46_SIM_FLAKY": reglage}
         statut, sortie, erreurs = b.lancer("read", *passes, "lu.bin")
