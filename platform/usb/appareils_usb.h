@@ -21,31 +21,27 @@ constexpr AppareilUsb9x46 APPAREILS_USB9x46[] = {
 };
 constexpr size_t NB_APPAREILS_USB9x46 = sizeof APPAREILS_USB9x46 / sizeof APPAREILS_USB9x46[0];
 
+// Whether a row is that adapter's (-a's name), in a constant expression.
+constexpr bool DeLAdaptateur9x46(const AppareilUsb9x46& a, const char* adaptateur) {
+    const char* x = a.adaptateur;
+    const char* y = adaptateur;
+    while (*x && *x == *y) {
+        x++;
+        y++;
+    }
+    return *x == *y;
+}
+
 // The row of that adapter for that device, or nullptr: not one we drive.
 constexpr const AppareilUsb9x46* AppareilUsb9x46De(const char* adaptateur, uint16_t vendeur, uint16_t produit) {
-    for (const AppareilUsb9x46& a : APPAREILS_USB9x46) {
-        if (a.vendeur != vendeur || a.produit != produit) continue;
-        const char* x = a.adaptateur;
-        const char* y = adaptateur;
-        while (*x && *x == *y) {
-            x++;
-            y++;
-        }
-        if (*x == *y) return &a;
-    }
+    for (const AppareilUsb9x46& a : APPAREILS_USB9x46)
+        if (a.vendeur == vendeur && a.produit == produit && DeLAdaptateur9x46(a, adaptateur)) return &a;
     return nullptr;
 }
 
 // The first row of that adapter, or nullptr: the CH341A's only one.
 constexpr const AppareilUsb9x46* PremierAppareilUsb9x46(const char* adaptateur) {
-    for (const AppareilUsb9x46& a : APPAREILS_USB9x46) {
-        const char* x = a.adaptateur;
-        const char* y = adaptateur;
-        while (*x && *x == *y) {
-            x++;
-            y++;
-        }
-        if (*x == *y) return &a;
-    }
+    for (const AppareilUsb9x46& a : APPAREILS_USB9x46)
+        if (DeLAdaptateur9x46(a, adaptateur)) return &a;
     return nullptr;
 }
