@@ -23,6 +23,28 @@ FIN = "; the chip is write-protected; the adapter keeps it powered" if PAR_USB e
 HORS = "; the adapter keeps the chip powered" if PAR_USB else "; the chip is unpowered"
 
 
+def sans_relectures(lignes):
+    """The bench's log lines ("TIME WHAT..."), less, through a USB adapter,
+    the read-back of a register right after the WRITE that gave it that
+    value. There the chip's time is the machine's: a host held up between
+    the WRITE's transfer and the ready poll's for longer than the chip's
+    cycle finds it ready at its first look, which a chip without status
+    shows too, and the program then waits the type's cycle and reads the
+    register back, as it must. On the bench's own clock that never happens,
+    and every line stays."""
+    if not PAR_USB:
+        return list(lignes)
+    gardees = []
+    for ligne in lignes:
+        mots = ligne.split()
+        avant = gardees[-1].split() if gardees else []
+        if (len(mots) == 5 and mots[1] == "READ" and mots[3] == "->" and len(avant) == 5 and avant[1] == "WRITE"
+                and avant[3] == "<-" and (mots[2], mots[4]) == (avant[2], avant[4])):
+            continue
+        gardees.append(ligne)
+    return gardees
+
+
 def empreinte(octets, ordre="high byte first"):
     """The digest line of content as a bin dump of that order holds it, by
     zlib and hashlib."""
