@@ -31,17 +31,21 @@ def sans_relectures(lignes):
     cycle finds it ready at its first look, which a chip without status
     shows too, and the program then waits the type's cycle and reads the
     register back, as it must. On the bench's own clock that never happens,
-    and every line stays."""
+    and every line stays. The server's line on a signal it sent may come
+    between the two."""
     if not PAR_USB:
         return list(lignes)
     gardees = []
+    avant = []  # the last instruction's words
     for ligne in lignes:
         mots = ligne.split()
-        avant = gardees[-1].split() if gardees else []
         if (len(mots) == 5 and mots[1] == "READ" and mots[3] == "->" and len(avant) == 5 and avant[1] == "WRITE"
                 and avant[3] == "<-" and (mots[2], mots[4]) == (avant[2], avant[4])):
+            avant = []
             continue
         gardees.append(ligne)
+        if len(mots) > 1 and mots[1] != "signal:":
+            avant = mots
     return gardees
 
 
