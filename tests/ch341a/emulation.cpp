@@ -42,12 +42,13 @@ void rattraper_horloge(std::chrono::steady_clock::time_point quand = std::chrono
     if (t > modele::temps()) modele::avancer(t);
 }
 
-// The program submits an exchange's reads, then the transfer they answer:
-// on a real bus each submit takes microseconds and the device plays the
-// transfer at once. Served from this process, each submit waits for this
-// process to be scheduled, which a loaded machine makes milliseconds; the
-// transfer is played as of the first read still waiting, as the device
-// would have played it, not as of when the last submit got here.
+// The program submits an exchange's reads, then its transfers (what was
+// held back, then what the reads answer): on a real bus each submit takes
+// microseconds and the device plays the transfers back to back at once.
+// Served from this process, each submit waits for this process to be
+// scheduled, which a loaded machine makes milliseconds; the transfers are
+// played from the first read still waiting on, as the device would have
+// played them, not as of when each submit got here.
 bool lecture_en_attente = false;
 std::chrono::steady_clock::time_point lecture_demandee;
 
@@ -207,7 +208,6 @@ bool recevoir(const uint8_t* octets, size_t n) {
         rattraper_horloge(lecture_demandee);
     else
         rattraper_horloge();
-    lecture_en_attente = false;
     const uint64_t t0 = modele::temps();
     // The transfer and the answers asked for with it (submitted before it)
     // take a frame for each 19 packets of theirs (a full-speed frame's
@@ -256,8 +256,10 @@ long repondre(uint8_t* dest, size_t max) {
         lecture_en_attente = true;
         return 0;
     }
-    // The answer is the chip's as of now at the earliest.
+    // The answer is the chip's as of now at the earliest; the exchange is
+    // over.
     rattraper_horloge();
+    lecture_en_attente = false;
     std::vector<uint8_t> r = reponses.front();
     reponses.pop_front();
     if (coupure >= 0 && static_cast<size_t>(coupure) < r.size()) r.resize(static_cast<size_t>(coupure));

@@ -35,10 +35,15 @@ TEST(EmulationServie, ATransferIsPlayedAsOfTheFirstReadOfItsExchangeStillWaiting
     EXPECT_EQ(emulation_ch341a::repondre(r, sizeof r), 0);  // looked at again: still the first read's time
     const horloge::time_point apres_lecture = horloge::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // What was held back (a line state, a microsecond of the chip's) and
+    // the look the read waits for, each 20 ms after the one before.
+    const uint8_t etat[] = {ch341a::CMD_UIO, ch341a::UIO_DIR | ch341a::SORTIES, ch341a::UIO_END};
+    ASSERT_TRUE(emulation_ch341a::recevoir(etat, sizeof etat));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const uint8_t regard[] = {ch341a::CMD_UIO, ch341a::UIO_IN, ch341a::UIO_END};
     ASSERT_TRUE(emulation_ch341a::recevoir(regard, sizeof regard));
-    // Played no later than the read's submit: not 20 ms on.
-    EXPECT_LE(modele::temps() - t0, us(apres_lecture - avant_suivi) + 1);
+    // Played back to back from the read's submit on: not 20 or 40 ms on.
+    EXPECT_LE(modele::temps() - t0, us(apres_lecture - avant_suivi) + 2);
 
     // Its answer given: the chip's time is the machine's by then.
     const horloge::time_point avant_reponse = horloge::now();
