@@ -34,12 +34,23 @@ bool horloge_reelle = false;
 std::chrono::steady_clock::time_point depart;
 uint64_t depart_us = 0;
 
-void rattraper_horloge() {
+// The chip's time brought to the machine's clock at quand, never back.
+void rattraper_horloge(std::chrono::steady_clock::time_point quand = std::chrono::steady_clock::now()) {
     if (!horloge_reelle) return;
-    const auto ecoule = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - depart);
+    const auto ecoule = std::chrono::duration_cast<std::chrono::microseconds>(quand - depart);
     const uint64_t t = depart_us + static_cast<uint64_t>(ecoule.count());
     if (t > modele::temps()) modele::avancer(t);
 }
+
+// The program submits an exchange's reads, then its transfers (what was
+// held back, then what the reads answer): on a real bus each submit takes
+// microseconds and the device plays the transfers back to back at once.
+// Served from this process, each submit waits for this process to be
+// scheduled, which a loaded machine makes milliseconds; the transfers are
+// played from the first read still waiting on, as the device would have
+// played them, not as of when each submit got here.
+bool lecture_en_attente = false;
+std::chrono::steady_clock::time_point lecture_demandee;
 
 // The pins' timing as the part would see it, in nanoseconds of the
 // device's: only what is documented counts, the SPI stream's half periods
@@ -188,11 +199,15 @@ void reinitialiser() {
     ecarts_.clear();
     msb_premier = false;
     coupure = -1;
+    lecture_en_attente = false;
 }
 
 bool recevoir(const uint8_t* octets, size_t n) {
     std::lock_guard<std::mutex> g(verrou);
-    rattraper_horloge();
+    if (lecture_en_attente)
+        rattraper_horloge(lecture_demandee);
+    else
+        rattraper_horloge();
     const uint64_t t0 = modele::temps();
     // The transfer and the answers asked for with it (submitted before it)
     // take a frame for each 19 packets of theirs (a full-speed frame's
@@ -236,8 +251,15 @@ bool recevoir(const uint8_t* octets, size_t n) {
 
 long repondre(uint8_t* dest, size_t max) {
     std::lock_guard<std::mutex> g(verrou);
+    if (reponses.empty()) {
+        if (!lecture_en_attente) lecture_demandee = std::chrono::steady_clock::now();
+        lecture_en_attente = true;
+        return 0;
+    }
+    // The answer is the chip's as of now at the earliest; the exchange is
+    // over.
     rattraper_horloge();
-    if (reponses.empty()) return 0;
+    lecture_en_attente = false;
     std::vector<uint8_t> r = reponses.front();
     reponses.pop_front();
     if (coupure >= 0 && static_cast<size_t>(coupure) < r.size()) r.resize(static_cast<size_t>(coupure));

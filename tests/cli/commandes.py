@@ -14,7 +14,8 @@ import time
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from commun import FIN, HORS, NOM, PAR_USB, Dossier, empreinte, executer, intel_hex, lancer_pty, texte, verifier  # noqa: E402
+from commun import (FIN, HORS, NOM, PAR_USB, Dossier, empreinte, executer, intel_hex, lancer_pty,  # noqa: E402
+                    sans_relectures, texte, verifier)
 
 
 def octets_grand(registres):
@@ -60,7 +61,7 @@ class Banc(Dossier):
         if not os.path.exists(self.journal):
             return []
         with open(self.journal) as f:
-            return [l.split()[1] for l in f if len(l.split()) > 1 and l.split()[1] != "sleeps:"]
+            return [l.split()[1] for l in sans_relectures(f) if len(l.split()) > 1 and l.split()[1] != "sleeps:"]
 
     # On a USB adapter the supply is the board's (the CH341A's jumper), on
     # all along and never the program's to switch: there is no trace of it,

@@ -23,6 +23,40 @@ FIN = "; the chip is write-protected; the adapter keeps it powered" if PAR_USB e
 HORS = "; the adapter keeps the chip powered" if PAR_USB else "; the chip is unpowered"
 
 
+def sans_relectures(lignes):
+    """The bench's log lines ("TIME WHAT..."), less, through a USB adapter,
+    the read-back of a register right after the WRITE that gave it that
+    value. There the chip's time is the machine's: a host held up between
+    the WRITE's transfer and the ready poll's for longer than the chip's
+    cycle finds it ready at its first look, which a chip without status
+    shows too, and the program then waits the type's cycle and reads the
+    register back, as it must. On the bench's own clock that never happens,
+    and every line stays. The server's line on a signal it sent may come
+    between the two; a read-back of $0000, low at every sample, has the
+    walk after it, the same READ again, which goes with it."""
+    if not PAR_USB:
+        return list(lignes)
+    gardees = []
+    avant = []  # the last instruction's words
+    relue = None  # the read-back just left out, when it read $0000
+    for ligne in lignes:
+        mots = ligne.split()
+        if relue is not None and mots[1:] == relue:
+            relue = None
+            continue
+        relue = None
+        if (len(mots) == 5 and mots[1] == "READ" and mots[3] == "->" and len(avant) == 5 and avant[1] == "WRITE"
+                and avant[3] == "<-" and (mots[2], mots[4]) == (avant[2], avant[4])):
+            avant = []
+            if mots[4] == "0000":
+                relue = mots[1:]
+            continue
+        gardees.append(ligne)
+        if len(mots) > 1 and mots[1] != "signal:":
+            avant = mots
+    return gardees
+
+
 def empreinte(octets, ordre="high byte first"):
     """The digest line of content as a bin dump of that order holds it, by
     zlib and hashlib."""

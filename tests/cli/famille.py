@@ -12,7 +12,7 @@ import sys
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from commun import FIN, HORS, NOM, PAR_USB, Dossier, executer, intel_hex, texte, verifier  # noqa: E402
+from commun import FIN, HORS, NOM, PAR_USB, Dossier, executer, intel_hex, sans_relectures, texte, verifier  # noqa: E402
 
 # (bench setting, --chip, org, registers), from the parts' data sheets.
 TYPES = [
@@ -58,7 +58,7 @@ class Banc(Dossier):
 
     def instructions(self):
         with open(self.journal) as f:
-            return [l.split(maxsplit=1)[1].strip() for l in f
+            return [l.split(maxsplit=1)[1].strip() for l in sans_relectures(f)
                     if len(l.split()) > 1 and l.split()[1] != "sleeps:"]
 
 

@@ -21,6 +21,9 @@ PROGRAMME = sys.argv[1]
 sys.path.insert(0, sys.argv[2])
 from banc_tmux import Banc  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cli"))
+from commun import sans_relectures  # noqa: E402
+
 del sys.argv[1:3]
 PAR_USB = bool(os.environ.get("EEPROM9X46_ESSAI_USB"))
 
@@ -179,7 +182,7 @@ class Memoire(unittest.TestCase):
         with open(journal) as f:
             apres = f.read().splitlines()
         self.assertEqual(apres, pendant)
-        textes = [ligne.split(" ", 1)[1] for ligne in apres]
+        textes = [ligne.split(" ", 1)[1] for ligne in sans_relectures(apres)]
         # The first WRITE refused, then the READ after its fixed wait that
         # finds register 0 as it was: nothing more.
         refus = ["WRITE 00 <- FFFF refused: locked", "fault: programming while write-disabled",

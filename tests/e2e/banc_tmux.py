@@ -33,11 +33,14 @@ Screen:    lignes() -> list of str; ligne(y); texte(x, y, n); ecran() (the
            row. Columns and rows count from 1.
            curseur() -> (x, y) from 1; ecran_alterne() -> bool.
 Keys:      ecrire(texte) sends it literally; taper(*noms) sends tmux keys.
-Waiting:   attendre_texte(texte, delai=5); attendre(predicat, delai, quoi);
+Waiting:   attendre_texte(texte, delai=20); attendre(predicat, delai, quoi);
            both raise AssertionError with the screen when time runs out.
+           A wait ends as soon as its state is there: its bound only keeps
+           a failing test from hanging, long enough for a loaded machine
+           (the sanitizers' build on two cores) never to decide a verdict.
 Program:   pid(); fini() -> bool, true once the program (and apres) ended;
            statut() -> int or None (128 + n after a signal n);
-           attendre_fin(delai=5) -> int; signal(numero).
+           attendre_fin(delai=20) -> int; signal(numero).
 Terminal:  redimensionner(largeur, hauteur); modes_terminal() -> the pane
            terminal's modes, as termios.tcgetattr gives them.
 End:       fermer() (also on leaving the with block) kills the tmux server
@@ -57,6 +60,9 @@ import unicodedata
 from collections import namedtuple
 
 Cellule = namedtuple("Cellule", "car texte fond gras inverse")
+
+# A wait's bound when the caller gives none, in seconds.
+ATTENTE = 20
 
 # ANSI colour index -> PC colour number.
 _PC = [0, 4, 2, 6, 1, 5, 3, 7]
@@ -118,7 +124,7 @@ class Banc:
                        "set-option", "-g", "escape-time", "0", ";",
                        "new-session", "-d", "-s", "banc", "-x", str(largeur), "-y", str(hauteur),
                        "-c", repertoire or os.getcwd(), ligne)
-            self.attendre(lambda: self._lire_pid() is not None, 5, "the program to start")
+            self.attendre(lambda: self._lire_pid() is not None, ATTENTE, "the program to start")
         except BaseException:
             self.fermer()
             raise
@@ -184,7 +190,8 @@ class Banc:
     def fini(self):
         return self.statut() is not None
 
-    def attendre_fin(self, delai=5):
+    def attendre_fin(self, delai=None):
+        delai = ATTENTE if delai is None else delai
         self.attendre(self.fini, delai, "the program to end")
         return self.statut()
 
@@ -283,7 +290,8 @@ class Banc:
 
     # -- waiting -------------------------------------------------------------
 
-    def attendre(self, predicat, delai=5, quoi="the condition"):
+    def attendre(self, predicat, delai=None, quoi="the condition"):
+        delai = ATTENTE if delai is None else delai
         fin = time.monotonic() + delai
         while True:
             if predicat():
@@ -292,7 +300,7 @@ class Banc:
                 raise AssertionError("waited %.1f s for %s; the screen:\n%s" % (delai, quoi, self.ecran()))
             time.sleep(0.05)
 
-    def attendre_texte(self, texte, delai=5):
+    def attendre_texte(self, texte, delai=None):
         self.attendre(lambda: texte in "\n".join(self.lignes()), delai, repr(texte))
 
 

@@ -71,7 +71,7 @@ class Signaux(unittest.TestCase):
         for _ in range(5):
             banc.ecrire("1")
             try:
-                banc.attendre_texte("Veuillez patienter...")
+                banc.attendre_texte("Veuillez patienter...", 5)
             except AssertionError:
                 continue  # the whole wait went by between two looks
             os.kill(pid, signal.SIGTSTP)

@@ -108,7 +108,17 @@ class FichierSurTerminal(unittest.TestCase):
         return bin_
 
     def message(self, banc, texte):
-        banc.attendre(lambda: banc.texte(5, 23, 76) == texte.ljust(76), 5, repr(texte))
+        """The message, and the menu, the last row drawn: a screen drawn
+        again whole (M's) reaches the terminal row by row, and may show the
+        message before the rows below it are there."""
+        banc.attendre(lambda: banc.texte(5, 23, 76) == texte.ljust(76) and banc.ligne(25) == MENU, 20,
+                      repr(texte) + " and the menu")
+
+    def sans_message(self, banc):
+        """Enter empties the message line: the next key's message, even the
+        same text again, then shows that the key was taken and done."""
+        banc.taper("Enter")
+        self.message(banc, "")
 
     def ecran_principal(self, banc, ligne_type):
         self.assertEqual(banc.ligne(25), MENU, banc.ecran())
@@ -251,6 +261,7 @@ class FichierSurTerminal(unittest.TestCase):
         self.assertEqual(self.lire("NMC9346.TXT"), b"$5555\r\n")
 
         os.remove(self.chemin("NMC9346.TXT"))
+        self.sans_message(banc)
         banc.ecrire("M")
         self.message(banc, EDIT_INTROUVABLE)
         self.ecran_principal(banc, " NMC 9346 -> 64 registres")
@@ -344,6 +355,7 @@ class FichierSurTerminal(unittest.TestCase):
         # well, and the keys still answer.
         banc.ecrire("T")
         banc.attendre_texte(" NMC 9306 -> 16 registres")
+        self.sans_message(banc)
         banc.ecrire("S")
         self.message(banc, non_sauve("fichier trop grand"))
         self.seuls(self.dossier, ["NMC9346.TXT"])
