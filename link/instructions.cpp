@@ -196,7 +196,7 @@ constexpr uint32_t AVANCE_PAS = 2;  // looks before and after the last cycle's e
 uint32_t pas_dernier_cycle = 0;     // 0: none seen yet
 
 int sonder_par_lots(const Adaptateur9x46& a, bool& occupee_vue) {
-    const uint64_t debut = horloge_us();
+    uint64_t debut = horloge_us();
     uint32_t ecarts[ECHANTILLONS_RAPIDES + PAS_PAR_LOT + 2 * AVANCE_PAS + 1];
     uint32_t pas[sizeof ecarts / sizeof ecarts[0]];  // the step each look stands for (0: a quick one)
     uint32_t fait = 0;  // the last step looked at
@@ -224,6 +224,18 @@ int sonder_par_lots(const Adaptateur9x46& a, bool& occupee_vue) {
             pas[n] = k;
         }
         const int vu = a.sonder(ecarts, n);
+        if (premier) {
+            // What the adapter held back, the programming instruction among
+            // it, went out with this first exchange, whose looks it then
+            // timed: the chip's cycle began no later than the looks' time
+            // before the exchange came back. The bound counts from there,
+            // so that a host slow to hand the exchange over (a loaded
+            // machine, a busy bus) does not spend the chip's time.
+            uint64_t des_looks = 0;
+            for (uint32_t i = 0; i < n; i++) des_looks += ecarts[i];
+            const uint64_t retour = horloge_us();
+            if (retour > debut + des_looks) debut = retour - des_looks;
+        }
         if (vu >= 0) {
             if (vu > 0) occupee_vue = true;
             pas_dernier_cycle = pas[vu];

@@ -296,13 +296,14 @@ TEST_F(Ch341a, AWriteAndItsReadyPollAreOneExchangeAMillisecond) {
     // Busy (D7 low) at every look: an answer for each packet of looks.
     EXPECT_EQ(texte(vus[1].octets), texte(Octets(12, 0x41)));
     EXPECT_EQ(texte(vus[2].octets), texte(Octets(2, 0x41)));
-    // The chip's 10 ms cycle ended 10,181 us after the poll began: the
-    // eleventh exchange (looks 101 to 110) sees it at its second look.
+    // The looks count from the WRITE's going out with the first exchange,
+    // the frame's 181 us before them: the chip's 10 ms cycle ends at the
+    // 100th step, the last look of the tenth exchange (steps 91 to 100).
     int sorties = 0;
     for (const emulation_ch341a::Transfert& v : vus) sorties += v.sortie;
-    EXPECT_EQ(sorties, 11);
+    EXPECT_EQ(sorties, 10);
     ASSERT_FALSE(vus.back().sortie);
-    EXPECT_EQ(texte(Octets(vus.back().octets.begin(), vus.back().octets.begin() + 2)), texte({0x41, 0xC1}));
+    EXPECT_EQ(texte(vus.back().octets), texte({0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0xC1}));
     EXPECT_EQ(modele::contenu(0x2A), 0x8001);
     // CS down, held, goes with the next exchange: here the close's.
     FermerAdaptateur9x46();

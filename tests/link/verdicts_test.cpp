@@ -154,10 +154,12 @@ const Adaptateur9x46 SONDEUR = {"sondeur", ouvrir, rendre_root, fermer, lignes, 
                                 nullptr};
 
 // The bound, 25 ms, on whichever clock gets there first: exchanges that
-// take 30 ms each on the host end the poll at the second, which then looks
-// once, at once; exchanges that take no host time at all end it when the
-// looks' own steps reach 25 ms (25 exchanges of 10 steps of 100 us, the
-// quick looks first).
+// take 30 ms each on the host end the poll at the third, which then looks
+// once, at once (the first exchange's host time is not counted beyond its
+// looks: the instruction held back went out with it, and the chip's cycle
+// began then at the latest); exchanges that take no host time at all end it
+// when the looks' own steps reach 25 ms (25 exchanges of 10 steps of 100
+// us, the quick looks first).
 TEST_F(Verdicts, TheBusyBoundHoldsOnTheHostsClockAndOnTheLooksSteps) {
     const struct {
         const char* nom;
@@ -165,7 +167,7 @@ TEST_F(Verdicts, TheBusyBoundHoldsOnTheHostsClockAndOnTheLooksSteps) {
         size_t nb_echanges;
         size_t looks_du_dernier;
     } cas[] = {
-        {"30 ms an exchange on the host", 30000, 2, 1},
+        {"30 ms an exchange on the host", 30000, 3, 1},
         {"no host time at all", 0, 25, 10},
     };
     for (const auto& c : cas) {
