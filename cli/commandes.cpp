@@ -154,11 +154,14 @@ void mettre_sous_tension(const std::string& quoi) {
 // What a chip that does not answer may be besides an empty socket.
 const char* const INDICE = "; if a chip is in the socket, check the type (-c) and --org, or run detect";
 
-int sans_reponse(const std::string& suite) {
+std::string ne_repond_pas() {
     // DO low before any address was out: no chip drives it so, the board does.
-    annoncer(puce() + (DoBloqueeBasse9x46() ? " does not answer (DO stuck low: check the clip, the supply, a pull-up on DO)"
-                                            : " does not answer (no chip in the socket, or no supply)") +
-             suite);
+    return puce() + (DoBloqueeBasse9x46() ? " does not answer (DO stuck low: check the clip, the supply, a pull-up on DO)"
+                                          : " does not answer (no chip in the socket, or no supply)");
+}
+
+int sans_reponse(const std::string& suite) {
+    annoncer(ne_repond_pas() + suite);
     return 1;
 }
 

@@ -52,6 +52,9 @@ int refus_type(const Bilan9x46& bilan, const std::string& rien);
 // instruction".
 std::string toujours_occupee();
 
+// "the NMC9346 (64 registers) does not answer (...)", with why: DO held low
+// (DoBloqueeBasse9x46), or no chip, or no supply.
+std::string ne_repond_pas();
 // The messages of a chip that did not do it, each with its status.
 int sans_reponse(const std::string& suite);
 // A run that could not send EWDS, a cycle maybe still running

@@ -161,9 +161,7 @@ Resultat travailler() {
                    : type.resultat == RESULTAT_AUTRE_TYPE
                        ? "the chip in the socket answers to " + std::to_string(type.largeur) + " address bits; the " +
                              TypeCourant9x46().nom + " takes " + std::to_string(TypeCourant9x46().bits_adresse) + ": not that type"
-                   : DoBloqueeBasse9x46()
-                       ? puce() + " does not answer (DO stuck low: check the clip, the supply, a pull-up on DO)"
-                       : puce() + " does not answer (no chip in the socket, or no supply)";
+                   : ne_repond_pas();
         return r;
     }
     const Ecriture9x46 e = EcrireImage9x46(image, production9x46.tout);
@@ -195,9 +193,7 @@ Resultat travailler() {
             r.raison = puce() + " is locked: it refused the first write (it never showed busy and kept its content)";
             break;
         default:
-            r.raison = e.avant    ? puce() + (DoBloqueeBasse9x46()
-                                                  ? " does not answer (DO stuck low: check the clip, the supply, a pull-up on DO)"
-                                                  : " does not answer (no chip in the socket, or no supply)")
+            r.raison = e.avant    ? ne_repond_pas()
                        : !e.ewds ? puce() + " stopped answering after a programming instruction; " + fin_sans_ewds()
                                  : puce() + " stopped answering on the read-back";
             break;
