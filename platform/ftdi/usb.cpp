@@ -56,19 +56,11 @@ std::string lieu(int bus, int adresse) {
     return t;
 }
 
+// The part's name, as the list of USB devices gives it.
 const char* nom_puce(uint16_t produit) {
-    switch (produit) {
-        case PRODUIT_FT232R: return "FT232R";
-        case PRODUIT_FT2232H: return "FT2232H";
-        case PRODUIT_FT4232H: return "FT4232H";
-        case PRODUIT_FT232H: return "FT232H";
-    }
-    return "FTDI";
+    const AppareilUsb9x46* a = AppareilUsb9x46De("ftdi", VENDEUR, produit);
+    return a ? a->modele : "FTDI";
 }
-
-// One of the parts we drive, by its device descriptor alone: nothing else
-// is ever opened, nor its kernel driver touched.
-bool connu(uint16_t vendeur, uint16_t produit) { return AppareilUsb9x46De("ftdi", vendeur, produit) != nullptr; }
 
 // What -p asked for; libftdi's forms.
 struct Critere {
@@ -158,12 +150,10 @@ std::vector<libusb_device*> trouver(const Critere& c, ftdi_device_list*& liste) 
     if (ftdi_usb_find_all(contexte, &liste, ids ? static_cast<int>(c.vendeur) : 0,
                           ids ? static_cast<int>(c.produit) : 0) < 0)
         return v;
-    for (ftdi_device_list* l = liste; l; l = l->next) {
-        libusb_device_descriptor d;
-        if (libusb_get_device_descriptor(l->dev, &d) != 0) continue;
-        if (!connu(d.idVendor, d.idProduct)) continue;
-        v.push_back(l->dev);
-    }
+    // One of the parts we drive, by its device descriptor alone: nothing
+    // else is ever opened, nor its kernel driver touched.
+    for (ftdi_device_list* l = liste; l; l = l->next)
+        if (AppareilUsbDe9x46(l->dev, "ftdi")) v.push_back(l->dev);
     return v;
 }
 
