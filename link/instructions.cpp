@@ -373,9 +373,10 @@ int Erase(uint16_t adresse) {
 int LargeurAdresse9x46(uint8_t max_bits) {
     // READ's start bit and opcode, then address bits of 0 one at a time: a
     // chip drives DO low for the dummy bit as soon as its last one is in,
-    // and high until then. An empty socket, or an unpowered chip, leaves DO
-    // at the board's pull throughout: high, or low before any part's
-    // address is out, which no chip does.
+    // and leaves it to the board's pull until then. An empty socket, or an
+    // unpowered chip, leaves DO at that pull throughout: high, or, on a
+    // board that pulls it down, low before any part's address is out,
+    // which is then taken as DO held low.
     // Each address bit is its own frame: the next depends on its sample.
     do_basse = false;
     Debut();
@@ -414,7 +415,8 @@ uint8_t DoBloqueeBasse9x46() { return do_basse ? 1 : 0; }
 void OublierDoBasse9x46() { do_basse = false; }
 
 int ConfirmerLecture9x46(int vue) {
-    if (!lecture_toute_basse) return vue;
+    // A failed port tells nothing of DO: no walk on it.
+    if (!lecture_toute_basse || PortEnDefaut9x46()) return vue;
     return LargeurAdresse9x46(LARGEUR_MAX9x46);
 }
 

@@ -169,8 +169,9 @@ void OublierDoBasse9x46();
 // began one) came low: a chip holding zeros, or DO held low with no chip.
 uint8_t LectureTouteBasse9x46();
 // After a READ in which DO first came low after vue address bits: vue, or,
-// when every sample came low, the width a walk finds (LargeurAdresse9x46),
-// 0 when DO is held low. A chip drives DO high until its dummy 0.
+// when every sample came low (and the port has not failed), the width a
+// walk finds (LargeurAdresse9x46), 0 when DO is held low. Before its dummy
+// 0 a chip leaves DO to the board's pull, high where it pulls DO up.
 int ConfirmerLecture9x46(int vue);
 
 // A sequential read, on a part whose type reads on (lecture_sequentielle):

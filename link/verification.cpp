@@ -115,8 +115,7 @@ Bilan9x46 LireUnParUn(uint16_t* tampon, uint16_t nb_reg, int* vue) {
         int vue_registre;
         if (registre == 0) {
             const AuPasLePlusLent lent;
-            vue_registre = ReadLargeurVue(registre, &tampon[registre]);
-            if (!PortEnDefaut9x46()) vue_registre = ConfirmerLecture9x46(vue_registre);
+            vue_registre = ConfirmerLecture9x46(ReadLargeurVue(registre, &tampon[registre]));
         } else {
             vue_registre = ReadLargeurVue(registre, &tampon[registre]);
         }
@@ -144,8 +143,7 @@ Bilan9x46 VerifierType9x46() {
     int vue;
     {
         const AuPasLePlusLent lent;
-        vue = ReadLargeurVue(0, &valeur);
-        if (!PortEnDefaut9x46()) vue = ConfirmerLecture9x46(vue);
+        vue = ConfirmerLecture9x46(ReadLargeurVue(0, &valeur));
     }
     if (PortEnDefaut9x46()) return {RESULTAT_PORT, 0, 0, 0};
     return Type(vue);
