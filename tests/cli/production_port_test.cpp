@@ -24,6 +24,7 @@
 #include "platform/ppdev/ppdev.h"
 #include "tests/ppdev/faux_systeme.h"
 #include "tests/support/horloge_virtuelle.h"
+#include "tests/support/lancer_commande.h"
 
 namespace programme {
 const char nom[] = "eeprom9x46";
@@ -32,16 +33,6 @@ const Adaptateur9x46* const adaptateurs[] = {&ADAPTATEUR_PARALLELE9x46, nullptr}
 }  // namespace programme
 
 namespace {
-
-int lancer(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), "eeprom9x46");
-    std::vector<char*> argv;
-    for (std::string& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int statut = traiter_arguments(static_cast<int>(arguments.size()), argv.data());
-    if (statut >= 0) return statut;
-    return executer_demande();
-}
 
 TEST(ProductionPort, UnePuceQueLePortLaisseEstEchoueeAuJournal) {
     char modele[] = "/tmp/eeprom9x46-produce-XXXXXX";
@@ -86,7 +77,7 @@ TEST(ProductionPort, UnePuceQueLePortLaisseEstEchoueeAuJournal) {
                                               "--start", "7", "--journal", journal};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         testing::internal::CaptureStderr();
-        EXPECT_EQ(lancer(arguments), 2);
+        EXPECT_EQ(LancerCommande(arguments), 2);
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   "eeprom9x46: the port failed: " + c.appel +
                       ": Input/output error; chip 1 not written and verified; the run stops here; the chip's "

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/arguments.h"
@@ -18,6 +19,7 @@
 #include "platform/ppdev/ppdev.h"
 #include "tests/ppdev/faux_systeme.h"
 #include "tests/support/horloge_virtuelle.h"
+#include "tests/support/lancer_commande.h"
 
 namespace programme {
 const char nom[] = "eeprom9x46";
@@ -83,15 +85,7 @@ protected:
         faux_systeme::installer(r, proc);
         horloge_virtuelle::reinitialiser();
     }
-    int lancer(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), "eeprom9x46");
-        std::vector<char*> argv;
-        for (std::string& a : arguments) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const int statut = traiter_arguments(static_cast<int>(arguments.size()), argv.data());
-        if (statut >= 0) return statut;
-        return executer_demande();
-    }
+    int lancer(std::vector<std::string> arguments) { return LancerCommande(std::move(arguments)); }
     std::string proc, fichier;
 };
 
