@@ -130,6 +130,20 @@ bool est_puce_gpio(const std::string& nom) {
     return lien_vers(sys + "/subsystem", "/bus/gpio") && lien_vers(sys, "/" + nom);
 }
 
+// The chip of that name opened, once known for a GPIO chip, and kept open
+// only when the kernel answers for that very chip: 0, or the errno (ENODEV
+// for anything that is not that chip).
+int ouvrir_puce(const std::string& nom, noyau_gpio::Puce& p) {
+    if (nom.empty() || !est_puce_gpio(nom)) return ENODEV;
+    const int e = noyau_gpio::ouvrir(("/dev/" + nom).c_str(), p);
+    if (e) return e;
+    if (p.nom != nom) {
+        noyau_gpio::fermer();
+        return ENODEV;
+    }
+    return 0;
+}
+
 std::string decrire(const char* chemin, const noyau_gpio::Puce& p) {
     return std::string(chemin) + " (" + citer(p.etiquette) + ")";
 }
@@ -217,12 +231,7 @@ int ouvrir(const char* choix, char* message, size_t taille) {
     const std::string dev = nom.empty() ? std::string(choix) : "/dev/" + nom;
     const char* chemin = dev.c_str();
     noyau_gpio::Puce p;
-    int e = !nom.empty() && est_puce_gpio(nom) ? noyau_gpio::ouvrir(chemin, p) : ENODEV;
-    // The chip the kernel answers for is the one looked at.
-    if (e == 0 && p.nom != nom) {
-        noyau_gpio::fermer();
-        e = ENODEV;
-    }
+    int e = ouvrir_puce(nom, p);
     if (e) return refuser(erreur_ouverture(e, chemin), message, taille);
     unsigned decalage[NB_ROLES] = {};
     const int statut = resoudre(chemin, p, decalage, message, taille);
@@ -450,12 +459,8 @@ std::vector<Puce> lister() {
     for (int i = 0; i < n; i++) {
         Puce p{};
         p.chemin = std::string("/dev/") + noms[i]->d_name;
-        // Opened only once it is known for a GPIO chip.
-        p.erreur = est_puce_gpio(noms[i]->d_name) ? noyau_gpio::ouvrir(p.chemin.c_str(), p.infos) : ENODEV;
-        if (p.erreur == 0) {
-            noyau_gpio::fermer();
-            if (p.infos.nom != noms[i]->d_name) p.erreur = ENODEV;
-        }
+        p.erreur = ouvrir_puce(noms[i]->d_name, p.infos);
+        if (p.erreur == 0) noyau_gpio::fermer();
         v.push_back(p);
         std::free(noms[i]);
     }
